@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Times one game frame and one menu frame with the real library under a virtual display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh >/dev/null
+cd build && ../scripts/with-xvfb.sh ./magicbats_bench "$@"
