@@ -1,0 +1,42 @@
+#include "denever.h"
+
+#include <cstdlib>
+
+#include "grafika.h"
+
+namespace {
+constexpr int frame_digit_index = 12;
+}
+
+// The draws land in x, y, frame order; a respawn draws them the other way round.
+Denever::Denever() {
+    elet = 1;
+    x = static_cast<float>(std::rand() % SCREEN_W + SCREEN_W);
+    y = static_cast<float>(std::rand() % 540);
+    allapot = std::rand() % 7 + '1';
+    // Frame 1 is shown whatever allapot says, until the first loadol().
+    kdenever = load_picture(denever);
+    vane = 0;
+}
+
+void Denever::frissit() {
+    if (x < -static_cast<float>(kdenever->w) || elet == 0) {
+        vane = 0;
+        allapot = std::rand() % 7 + '1';
+        y = static_cast<float>(std::rand() % 500);
+        elet = 1;
+        x = static_cast<float>(std::rand() % SCREEN_W + SCREEN_W);
+    }
+    if (vane == 1) {
+        x -= 5.0f;
+        masked_blit(kdenever.get(), vscreen, 0, 0, static_cast<int>(x), static_cast<int>(y),
+                    kdenever->w, kdenever->h);
+    }
+}
+
+void Denever::loadol() {
+    allapot = allapot > '8' ? '1' : allapot + 1;
+    denever[frame_digit_index] = static_cast<char>(allapot);
+    kdenever.reset();
+    kdenever = load_picture(denever);
+}

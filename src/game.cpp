@@ -1,0 +1,125 @@
+#include "game.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "grafika.h"
+#include "ticks.h"
+
+namespace {
+
+constexpr int frame_digit_index = 10;
+
+void fire(game_state& game) {
+    for (Lovedek& ball : game.golyok) {
+        if (ball.vane != 1) {
+            ball.vane = 1;
+            return;
+        }
+    }
+    // All balls are in flight: the press is ignored.
+}
+
+void shot_tick(game_state& game) {
+    if (mouse_b != 0) fire(game);
+    for (Denever& bat : game.deneverek) {
+        bat.loadol();
+        bat.vane = 1;
+    }
+    --loves;
+}
+
+// A bat already hit is still tested, so it can absorb several balls in one frame.
+void hit_test(game_state& game) {
+    for (Denever& bat : game.deneverek) {
+        for (Lovedek& ball : game.golyok) {
+            if (ball_hits_bat(ball, bat)) {
+                bat.elet = 0;
+                ball.vane = 0;
+            }
+        }
+    }
+}
+
+void advance_player(game_state& game) {
+    game.i = game.i > '7' ? '1' : game.i + 1;
+    game.ember[frame_digit_index] = static_cast<char>(game.i);
+    game.kember.reset();
+    game.kember = load_picture(game.ember);
+}
+
+// Two pieces of one picture make the endless scroll.
+void draw_background(game_state& game) {
+    BITMAP* background = game.hatter1.get();
+    const int width = background->w;
+    game.x1 += 2.0f;
+    if (game.x1 > width) game.x1 = 0.0f;
+    const int offset = static_cast<int>(game.x1);
+    masked_blit(background, vscreen, offset, 0, 0, 0, width - offset, SCREEN_H);
+    masked_blit(background, vscreen, 0, 0, width - offset, 0, offset, SCREEN_H);
+}
+
+// The figure's bottom edge stays on screen; there is no limit at the top.
+void draw_player(const game_state& game) {
+    BITMAP* figure = game.kember.get();
+    const int lowest_row = SCREEN_H - figure->h;
+    const int pointer_row = mouse_y;
+    const int row = pointer_row < lowest_row ? pointer_row : lowest_row;
+    masked_blit(figure, vscreen, 0, 0, player_x, row, figure->w, figure->h);
+}
+
+}  // namespace
+
+bool ball_hits_bat(const Lovedek& ball, const Denever& bat) {
+    const auto bw = static_cast<float>(ball.kmball->w);
+    const auto bh = static_cast<float>(ball.kmball->h);
+    const auto dw = static_cast<float>(bat.kdenever->w);
+    const auto dh = static_cast<float>(bat.kdenever->h);
+    return ball.vane == 1 && ball.y > bat.y && ball.y + bh < bat.y + dh && ball.x + bw >= bat.x &&
+           ball.x + bw <= bat.x + dw;
+}
+
+game_state start_game(unsigned seed) {
+    game_state game;
+    game.x1 = 0.0f;
+    game.i = '1';
+    game.hatter1 = load_picture("Data\\hatter1.bmp");
+    std::strcpy(game.ember, "Data\\ember1.bmp");
+    std::srand(seed);
+    game.kember = load_picture(game.ember);
+    game.golyok.reserve(ball_count);
+    for (int n = 0; n < ball_count; ++n) game.golyok.emplace_back();
+    game.deneverek.reserve(bat_count);
+    for (int m = 0; m < bat_count; ++m) game.deneverek.emplace_back();
+    show_mouse(screen);
+    install_timer();
+    install_int_ex(szamlalo, MSEC_TO_TIMER(50));
+    install_int_ex(lo, MSEC_TO_TIMER(100));
+    counter = 0;
+    return game;
+}
+
+void game_frame(game_state& game) {
+    if (loves > 0) shot_tick(game);
+    hit_test(game);
+    advance_player(game);
+    draw_background(game);
+    for (Lovedek& ball : game.golyok) ball.frissit();
+    for (Denever& bat : game.deneverek) bat.frissit();
+    draw_player(game);
+    present();
+    --counter;
+}
+
+void play() {
+    game_state game = start_game(static_cast<unsigned>(std::time(nullptr)));
+    // ESC is looked at before every frame, never inside one.
+    while (!key[KEY_ESC] && !window_close_requested()) {
+        if (counter > 0) {
+            game_frame(game);
+        } else {
+            wait_for_tick();
+        }
+    }
+}

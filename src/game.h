@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+#include "denever.h"
+#include "lovedek.h"
+#include "pictures.h"
+
+constexpr int ball_count = 20;
+constexpr int bat_count = 15;
+constexpr int player_x = 50;
+
+// One game's state; it lives exactly as long as the game.
+struct game_state {
+    float x1 = 0.0f;  // background scroll offset
+    int i = '1';      // the wizard's frame digit '1'..'8'
+    picture hatter1;
+    char ember[25] = {};
+    picture kember;
+    std::vector<Lovedek> golyok;
+    std::vector<Denever> deneverek;
+};
+
+// Loads the pictures, seeds rand() with seed, builds the balls and bats, starts the ticks.
+game_state start_game(unsigned seed);
+// One game frame: shot tick, hits, wizard, background, balls, bats, present.
+void game_frame(game_state& game);
+// Whether ball n hits bat m under the game's edge rules.
+bool ball_hits_bat(const Lovedek& ball, const Denever& bat);
+// Plays one game until ESC or the window's close button.
+void play();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <allegro.h>
+
+#include <stdexcept>
+
+// The back buffer every frame is composed into; owned by grafika_be / grafika_ki.
+extern BITMAP* vscreen;
+
+// The library could not start, open the window or make the back buffer.
+struct graphics_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Starts the library and opens a resx x resy window in 32-bit colour; throws graphics_error.
+void grafika_be(int resx, int resy);
+// Releases the back buffer and shuts the library down; safe after a failed grafika_be.
+void grafika_ki();
+
+// True once the window's close button has been pressed.
+bool window_close_requested();
+
+// Copies the whole back buffer to the window.
+void present();

@@ -1,0 +1,39 @@
+#include "lovedek.h"
+
+#include "grafika.h"
+
+namespace {
+constexpr int frame_digit_index = 14;
+constexpr float launch_x = 145.0f;
+constexpr int launch_drop = 25;  // rows below the pointer
+}  // namespace
+
+// Starts idle just beyond the right edge; a ball fired before its first update stays there.
+Lovedek::Lovedek() {
+    x = 801.0f;
+    y = static_cast<float>(mouse_y + launch_drop);
+    allapot = '1';
+    kmball = load_picture(magicball);
+    vane = 0;
+}
+
+void Lovedek::frissit() {
+    if (vane == 0) {
+        x = launch_x;
+        y = static_cast<float>(mouse_y + launch_drop);
+    }
+    // Tested before the move, so a ball is drawn once wholly off screen before it goes idle.
+    if (x > SCREEN_W) {
+        vane = 0;
+        x = launch_x;
+    }
+    if (vane == 1) {
+        x += 4.0f;
+        allapot = allapot > '7' ? '1' : allapot + 1;
+        magicball[frame_digit_index] = static_cast<char>(allapot);
+        kmball.reset();
+        kmball = load_picture(magicball);
+        masked_blit(kmball.get(), vscreen, 0, 0, static_cast<int>(x), static_cast<int>(y),
+                    kmball->w, kmball->h);
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "pictures.h"
+
+// A magic ball: waits at the launch point beside the wizard until fired, then flies right.
+class Lovedek {
+public:
+    float x;
+    float y;
+    int vane;     // 1 = in flight; 0 = idle
+    int allapot;  // frame digit '1'..'8'
+    char magicball[25] = "Data\\magicball1.bmp";
+    picture kmball;
+
+    Lovedek();
+    // Follows the launch point while idle; in flight moves, animates and draws.
+    void frissit();
+};

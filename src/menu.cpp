@@ -1,0 +1,58 @@
+#include "menu.h"
+
+#include "game.h"
+#include "grafika.h"
+#include "ticks.h"
+
+namespace {
+
+bool left_button_down() { return mouse_b & 1; }
+
+void draw_whole(BITMAP* picture, int x, int y) {
+    blit(picture, vscreen, 0, 0, x, y, picture->w, picture->h);
+}
+
+}  // namespace
+
+bool in_start_box(int x, int y) { return x > 300 && x <= 469 && y > 100 && y <= 129; }
+
+bool in_exit_box(int x, int y) { return x > 300 && x <= 469 && y > 150 && y <= 179; }
+
+menu_state open_menu() {
+    menu_state menu;
+    menu.hatter = load_picture("Data\\menuhatter.bmp");
+    menu.start = load_picture("Data\\start1.bmp");
+    menu.exit = load_picture("Data\\exit1.bmp");
+    install_int_ex(szamlalo, MSEC_TO_TIMER(50));
+    menu.kilep = 0;
+    show_mouse(screen);
+    counter = 0;
+    return menu;
+}
+
+void menu_frame(menu_state& menu) {
+    // Both buttons are reloaded every frame, lit or not.
+    menu.start.reset();
+    menu.start = load_picture(in_start_box(mouse_x, mouse_y) ? "Data\\start2.bmp" : "Data\\start1.bmp");
+    menu.exit.reset();
+    menu.exit = load_picture(in_exit_box(mouse_x, mouse_y) ? "Data\\exit2.bmp" : "Data\\exit1.bmp");
+    blit(menu.hatter.get(), vscreen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    draw_whole(menu.start.get(), 300, 100);
+    draw_whole(menu.exit.get(), 300, 150);
+    present();
+    if (in_exit_box(mouse_x, mouse_y) && left_button_down()) menu.kilep = 1;
+    // A click acts while held: no wait for the release.
+    if (in_start_box(mouse_x, mouse_y) && left_button_down()) play();
+    --counter;
+}
+
+void jatekmenu() {
+    menu_state menu = open_menu();
+    while (menu.kilep != 1 && !window_close_requested()) {
+        if (counter > 0) {
+            menu_frame(menu);
+        } else {
+            wait_for_tick();
+        }
+    }
+}

@@ -1,0 +1,106 @@
+#include "pictures.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+constexpr std::size_t file_header_size = 14;
+constexpr std::size_t info_header_size = 40;
+constexpr std::size_t headers_size = file_header_size + info_header_size;
+// The library reads everything between the headers and the pixels as a palette of at most
+// 256 entries; a larger gap would overrun it.
+constexpr std::uint32_t max_palette_bytes = 256 * 4;
+constexpr std::int32_t max_side = 4096;
+
+std::uint32_t read_u32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::uint16_t read_u16(const unsigned char* p) { return p[0] | p[1] << 8; }
+
+std::string check_header(const unsigned char* h, std::uint64_t length) {
+    if (h[0] != 'B' || h[1] != 'M') return "not a BMP file (wrong magic)";
+    if (read_u32(h + 2) != length) return "header size does not match the file's length";
+    if (read_u32(h + 14) != info_header_size) return "unsupported BMP header version";
+    const auto width = static_cast<std::int32_t>(read_u32(h + 18));
+    const auto height = static_cast<std::int32_t>(read_u32(h + 22));
+    if (width < 1 || height < 1 || width > max_side || height > max_side) {
+        return "absurd dimensions " + std::to_string(width) + " x " + std::to_string(height);
+    }
+    const std::uint16_t bits = read_u16(h + 28);
+    if (read_u16(h + 26) != 1 || (bits != 8 && bits != 24 && bits != 32)) {
+        return "unsupported pixel format";
+    }
+    if (read_u32(h + 30) != 0) return "unsupported compression";
+    const std::uint32_t offset = read_u32(h + 10);
+    if (offset < headers_size || offset > headers_size + max_palette_bytes) {
+        return "pixel data offset out of range";
+    }
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+    if (offset + stride * height > length) return "file is truncated";
+    return "";
+}
+
+void require_fit(const std::string& path) {
+    const std::string problem = check_bmp_file(path);
+    if (!problem.empty()) throw picture_error("cannot read " + path + ": " + problem);
+}
+
+}  // namespace
+
+std::string picture_path(const char* stored_name) {
+    std::string path = stored_name;
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    return path;
+}
+
+std::string check_bmp_file(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return errno == ENOENT ? "file is missing" : std::strerror(errno);
+    }
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return "cannot open the file";
+    unsigned char header[headers_size];
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header)) {
+        return info.st_size == 0 ? "file is empty" : "file is truncated";
+    }
+    return check_header(header, static_cast<std::uint64_t>(info.st_size));
+}
+
+picture load_picture(const char* stored_name) {
+    const std::string path = picture_path(stored_name);
+    require_fit(path);
+    picture loaded(load_bitmap(path.c_str(), nullptr));
+    if (!loaded) throw picture_error("cannot read " + path + ": the library could not load it");
+    return loaded;
+}
+
+std::vector<std::string> all_picture_names() {
+    std::vector<std::string> names = {"Data\\menuhatter.bmp", "Data\\start1.bmp",
+                                      "Data\\start2.bmp",     "Data\\exit1.bmp",
+                                      "Data\\exit2.bmp",      "Data\\hatter1.bmp"};
+    const struct {
+        const char* stem;
+        int frames;
+    } animations[] = {{"ember", 8}, {"denever", 9}, {"magicball", 8}};
+    for (const auto& a : animations) {
+        for (int f = 1; f <= a.frames; ++f) {
+            names.push_back(std::string("Data\\") + a.stem + std::to_string(f) + ".bmp");
+        }
+    }
+    return names;
+}
+
+void check_all_pictures() {
+    for (const std::string& name : all_picture_names()) {
+        require_fit(picture_path(name.c_str()));
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <allegro.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct picture_deleter {
+    void operator()(BITMAP* b) const { destroy_bitmap(b); }
+};
+// A loaded picture, released by its owner when replaced or when the owner ends.
+using picture = std::unique_ptr<BITMAP, picture_deleter>;
+
+// A picture file that is missing, malformed or could not be loaded.
+struct picture_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// "Data\ember1.bmp" -> "Data/ember1.bmp": the stored names use '\' as the separator.
+std::string picture_path(const char* stored_name);
+
+// Why the BMP file at path is unfit for the library's loader; empty when it is fit.
+std::string check_bmp_file(const std::string& path);
+
+// Checks the stored name's file, then loads it with load_bitmap; throws picture_error.
+picture load_picture(const char* stored_name);
+
+// The stored names of every picture the game reads, frame by frame.
+std::vector<std::string> all_picture_names();
+
+// Checks every picture the game reads; throws picture_error naming the first bad one.
+void check_all_pictures();
