@@ -14,7 +14,10 @@ std::atomic<bool> close_requested{false};
 
 void on_close_button() { close_requested = true; }
 
-std::string library_reason() { return allegro_error[0] ? allegro_error : "no reason given"; }
+// Without a display the library fails before it can say why.
+std::string library_reason() {
+    return allegro_error[0] ? allegro_error : "no display or system driver could be started";
+}
 
 }  // namespace
 

@@ -24,7 +24,6 @@ std::uint16_t read_u16(const unsigned char* p) { return p[0] | p[1] << 8; }
 
 std::string check_header(const unsigned char* h, std::uint64_t length) {
     if (h[0] != 'B' || h[1] != 'M') return "not a BMP file (wrong magic)";
-    if (read_u32(h + 2) != length) return "header size does not match the file's length";
     if (read_u32(h + 14) != info_header_size) return "unsupported BMP header version";
     const auto width = static_cast<std::int32_t>(read_u32(h + 18));
     const auto height = static_cast<std::int32_t>(read_u32(h + 22));
@@ -42,6 +41,7 @@ std::string check_header(const unsigned char* h, std::uint64_t length) {
     }
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
     if (offset + stride * height > length) return "file is truncated";
+    if (read_u32(h + 2) != length) return "header size does not match the file's length";
     return "";
 }
 

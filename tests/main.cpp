@@ -1,1 +1,20 @@
+#include <gtest/gtest.h>
 
+#include "grafika.h"
+
+namespace {
+
+// Every test process opens the real game window on the virtual display once.
+class graphics_environment : public ::testing::Environment {
+public:
+    void SetUp() override { grafika_be(800, 600); }
+    void TearDown() override { grafika_ki(); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new graphics_environment);
+    return RUN_ALL_TESTS();
+}

@@ -1,1 +1,134 @@
+#include <gtest/gtest.h>
 
+
+#include "allegro_helpers.h"
+#include "grafika.h"
+#include "menu.h"
+#include "ticks.h"
+
+namespace {
+
+struct box_case {
+    int x, y;
+    bool start, exit;
+};
+// The boxes leave out each button's first column and row.
+const box_case box_cases[] = {
+    {300, 115, false, false}, {301, 115, true, false},  {469, 115, true, false},
+    {470, 115, false, false}, {385, 100, false, false}, {385, 101, true, false},
+    {385, 129, true, false},  {385, 130, false, false}, {385, 150, false, false},
+    {385, 151, false, true},  {385, 179, false, true},  {385, 180, false, false},
+    {300, 165, false, false}, {301, 165, false, true},  {469, 165, false, true},
+    {470, 165, false, false}, {385, 140, false, false}, {10, 10, false, false},
+};
+
+// Waits for a fresh frame tick, so that the next one is a whole period away.
+void just_after_a_tick() {
+    counter = 0;
+    eventually([] { return counter > 0; });
+}
+
+double shows(int x, int y, const char* name) {
+    picture expected = load_picture(name);
+    return match(pixels(vscreen), pixels(expected.get()), x, y);
+}
+
+}  // namespace
+
+TEST(menu_boxes, boundary_points) {
+    for (const box_case& c : box_cases) {
+        EXPECT_EQ(in_start_box(c.x, c.y), c.start) << c.x << "," << c.y;
+        EXPECT_EQ(in_exit_box(c.x, c.y), c.exit) << c.x << "," << c.y;
+    }
+}
+
+struct lit_case {
+    int x, y;
+    const char* start;
+    const char* exit;
+};
+const lit_case lit_cases[] = {
+    {385, 115, "Data\\start2.bmp", "Data\\exit1.bmp"},
+    {385, 165, "Data\\start1.bmp", "Data\\exit2.bmp"},
+    {300, 115, "Data\\start1.bmp", "Data\\exit1.bmp"},
+    {600, 400, "Data\\start1.bmp", "Data\\exit1.bmp"},
+};
+
+TEST(menu_frame, each_button_shows_its_lit_picture_only_under_the_pointer) {
+    menu_state menu = open_menu();
+    for (const lit_case& c : lit_cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        ASSERT_TRUE(move_pointer(c.x, c.y));
+        menu_frame(menu);
+        EXPECT_EQ(shows(300, 100, c.start), 1.0);
+        EXPECT_EQ(shows(300, 150, c.exit), 1.0);
+        EXPECT_EQ(menu.kilep, 0);
+    }
+    picture background = load_picture("Data\\menuhatter.bmp");
+    EXPECT_EQ(match(pixels(vscreen, 0, 0, 800, 100), pixels(background.get(), 0, 0, 800, 100), 0, 0), 1.0);
+}
+
+TEST(menu_frame, holding_left_over_exit_ends_the_menu) {
+    menu_state menu = open_menu();
+    ASSERT_TRUE(move_pointer(385, 165));
+    held_button left(1);
+    just_after_a_tick();
+    menu_frame(menu);
+    EXPECT_EQ(menu.kilep, 1);
+}
+
+TEST(menu_frame, a_right_click_on_exit_does_nothing) {
+    menu_state menu = open_menu();
+    ASSERT_TRUE(move_pointer(385, 165));
+    held_button right(3);
+    menu_frame(menu);
+    EXPECT_EQ(menu.kilep, 0);
+}
+
+TEST(menu_frame, start_plays_a_game_and_the_counter_then_stands_at_minus_one) {
+    menu_state menu = open_menu();
+    ASSERT_TRUE(move_pointer(385, 115));
+    // Without a click the frame only uses up its tick.
+    just_after_a_tick();
+    menu_frame(menu);
+    EXPECT_EQ(counter, 0);
+    // With ESC held the game returns at its first loop test, having reset the counter.
+    held_escape escape;
+    held_button left(1);
+    just_after_a_tick();
+    menu_frame(menu);
+    EXPECT_EQ(counter, -1);
+    EXPECT_EQ(menu.kilep, 0);
+    // The game installed the shot tick, which keeps running in the menu.
+    EXPECT_TRUE(eventually([] { return loves == 2; }));
+}
+
+TEST(jatekmenu, exit_returns_from_the_menu_loop_after_showing_exit_lit) {
+    ASSERT_TRUE(move_pointer(385, 165));
+    held_button left(1);
+    jatekmenu();
+    picture lit = load_picture("Data\\exit2.bmp");
+    EXPECT_TRUE(on_window(lit.get(), 300, 150));
+}
+
+TEST(jatekmenu, the_close_button_ends_a_running_game_and_then_the_menu) {
+    ASSERT_TRUE(move_pointer(385, 115));
+    std::thread closer([window = game_window()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        send_close_request(window);
+    });
+    {
+        held_button left(1);
+        jatekmenu();
+    }
+    closer.join();
+    EXPECT_TRUE(window_close_requested());
+    // The last frame on screen is a game frame: the wizard stands at the pointer row.
+    bool wizard_shown = false;
+    for (char frame = '1'; frame <= '8' && !wizard_shown; ++frame) {
+        const std::string name = std::string("Data\\ember") + frame + ".bmp";
+        picture figure = load_picture(name.c_str());
+        wizard_shown = match(pixels(vscreen), pixels(figure.get()), 50, 115) == 1.0;
+    }
+    EXPECT_TRUE(wizard_shown);
+}

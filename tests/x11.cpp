@@ -1,1 +1,114 @@
+#include "x11.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+struct display {
+    Display* d = XOpenDisplay(nullptr);
+    display() {
+        if (!d) throw std::runtime_error("no X display");
+    }
+    ~display() { XCloseDisplay(d); }
+};
+
+Window find_window(Display* d, Window top, const std::string& title) {
+    char* name = nullptr;
+    if (XFetchName(d, top, &name) && name) {
+        const bool found = title == name;
+        XFree(name);
+        if (found) return top;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window hit = 0;
+    if (XQueryTree(d, top, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !hit; ++i) hit = find_window(d, children[i], title);
+        if (children) XFree(children);
+    }
+    return hit;
+}
+
+std::uint32_t le32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+bool xdotool(const std::string& args) {
+    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+unsigned long wait_for_window(const std::string& title, int timeout_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    display x;
+    do {
+        const Window w = find_window(x.d, DefaultRootWindow(x.d), title);
+        if (w) return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return 0;
+}
+
+void send_close_request(unsigned long window) {
+    display x;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x.d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x.d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x.d, window, False, NoEventMask, &event);
+    XFlush(x.d);
+}
+
+image capture(unsigned long window, int x0, int y0, int w, int h) {
+    display x;
+    XImage* shot = XGetImage(x.d, window, x0, y0, w, h, AllPlanes, ZPixmap);
+    if (!shot) throw std::runtime_error("cannot capture the window");
+    image out{w, h, std::vector<std::uint32_t>(w * h)};
+    for (int y = 0; y < h; ++y) {
+        for (int xx = 0; xx < w; ++xx) out.px[y * w + xx] = XGetPixel(shot, xx, y) & 0xffffff;
+    }
+    XDestroyImage(shot);
+    return out;
+}
+
+image read_bmp(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), {});
+    if (bytes.size() < 54 || bytes[28] != 24) throw std::runtime_error("not our BMP: " + path);
+    image out{static_cast<int>(le32(&bytes[18])), static_cast<int>(le32(&bytes[22])), {}};
+    out.px.resize(out.w * out.h);
+    const std::size_t stride = (out.w * 3 + 3) / 4 * 4, offset = le32(&bytes[10]);
+    for (int y = 0; y < out.h; ++y) {
+        const unsigned char* row = &bytes[offset + (out.h - 1 - y) * stride];
+        for (int x = 0; x < out.w; ++x) {
+            out.px[y * out.w + x] = row[3 * x + 2] << 16 | row[3 * x + 1] << 8 | row[3 * x];
+        }
+    }
+    return out;
+}
+
+double match(const image& shot, const image& picture, int x, int y) {
+    int opaque = 0, same = 0;
+    for (int py = 0; py < picture.h; ++py) {
+        for (int px = 0; px < picture.w; ++px) {
+            const std::uint32_t p = picture.at(px, py);
+            const int sx = x + px, sy = y + py;
+            if (p == mask_colour || sx < 0 || sy < 0 || sx >= shot.w || sy >= shot.h) continue;
+            ++opaque;
+            same += shot.at(sx, sy) == p;
+        }
+    }
+    return opaque ? static_cast<double>(same) / opaque : 0;
+}

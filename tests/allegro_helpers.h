@@ -1,0 +1,78 @@
+#pragma once
+
+// In-process helpers for tests that run the real library with the game's window open.
+
+#include <allegro.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "x11.h"
+
+// A block of a library bitmap as 0xRRGGBB pixels.
+inline image pixels(BITMAP* b, int x0, int y0, int w, int h) {
+    image out{w, h, std::vector<std::uint32_t>(w * h)};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int c = getpixel(b, x0 + x, y0 + y);
+            out.px[y * w + x] = getr32(c) << 16 | getg32(c) << 8 | getb32(c);
+        }
+    }
+    return out;
+}
+inline image pixels(BITMAP* b) { return pixels(b, 0, 0, b->w, b->h); }
+
+// Polls until done() holds or a second has passed.
+template <typename F>
+bool eventually(F done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+inline unsigned long game_window() { return wait_for_window("Magic Bats", 2000); }
+
+// Whether the picture reaches the window at (x, y); the library updates the window on its own
+// thread, so this waits up to a second for it.
+inline bool on_window(BITMAP* picture, int x, int y) {
+    const image expected = pixels(picture);
+    return eventually([&] {
+        return match(capture(game_window(), x, y, expected.w, expected.h), expected, 0, 0) == 1.0;
+    });
+}
+
+// Moves the real pointer over the game's window and waits until the library has seen it.
+inline bool move_pointer(int x, int y) {
+    xdotool("mousemove --window " + std::to_string(game_window()) + " " + std::to_string(x) + " " +
+            std::to_string(y));
+    return eventually([&] { return mouse_x == x && mouse_y == y; });
+}
+
+// Holds a real mouse button for the life of the object.
+struct held_button {
+    int button;
+    explicit held_button(int b) : button(b) {
+        xdotool("mousedown " + std::to_string(button));
+        eventually([] { return mouse_b != 0; });
+    }
+    ~held_button() {
+        xdotool("mouseup " + std::to_string(button));
+        eventually([] { return mouse_b == 0; });
+    }
+};
+
+// Holds ESC down for the life of the object.
+struct held_escape {
+    held_escape() {
+        xdotool("keydown Escape");
+        eventually([] { return key[KEY_ESC] != 0; });
+    }
+    ~held_escape() {
+        xdotool("keyup Escape");
+        eventually([] { return key[KEY_ESC] == 0; });
+    }
+};

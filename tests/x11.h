@@ -1,0 +1,34 @@
+#pragma once
+
+// Helpers that reach the real X display the tests run under: windows, pointer, pixels.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr std::uint32_t mask_colour = 0xff00ff;
+
+// Pixels as 0xRRGGBB, row by row.
+struct image {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    std::uint32_t at(int x, int y) const { return px[y * w + x]; }
+};
+
+// Runs xdotool with the arguments; true when it succeeded.
+bool xdotool(const std::string& args);
+
+// The window with this title, waiting up to timeout_ms for it to appear; 0 if none.
+unsigned long wait_for_window(const std::string& title, int timeout_ms);
+
+// Sends the close request a window manager's close button sends (WM_DELETE_WINDOW).
+void send_close_request(unsigned long window);
+
+// A block of the window's pixels as they are on the screen.
+image capture(unsigned long window, int x, int y, int w, int h);
+
+// Reads one of our uncompressed 24-bit BMP pictures.
+image read_bmp(const std::string& path);
+
+// The share of the picture's non-mask pixels that appear unchanged at (x, y) in the shot.
+double match(const image& shot, const image& picture, int x, int y);
