@@ -1,6 +1,8 @@
 #include "canvas.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -137,6 +139,8 @@ void finish_sprite(canvas& c, rgb outline) {
 
 namespace {
 
+using colour24 = std::array<unsigned char, 3>;
+
 void put_u32(std::vector<unsigned char>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 255);
 }
@@ -144,42 +148,143 @@ void put_u16(std::vector<unsigned char>& out, std::uint16_t v) {
     out.push_back(v & 255);
     out.push_back(v >> 8);
 }
-unsigned char channel(float v) { return static_cast<unsigned char>(std::lround(clamp01(v) * 255)); }
 
-}  // namespace
+// The library keeps palette entries at 6 bits a channel; only such values survive exactly.
+unsigned char six_bit(float v) {
+    const long level = std::lround(clamp01(v) * 63);
+    return static_cast<unsigned char>(level << 2 | level >> 4);  // how the library widens them
+}
+unsigned char eight_bit(float v) { return static_cast<unsigned char>(std::lround(clamp01(v) * 255)); }
 
-void write_bmp(const canvas& c, const std::string& path, bool keep_mask) {
-    const std::uint32_t stride = (c.w * 3 + 3) / 4 * 4;
-    const std::uint32_t size = 54 + stride * c.h;
+// The file's colour for each pixel: the mask colour where a sprite is empty, never elsewhere.
+std::vector<colour24> file_colours(const canvas& c, bool keep_mask, unsigned char (*level)(float)) {
+    std::vector<colour24> out(c.w * c.h);
+    for (int i = 0; i < c.w * c.h; ++i) {
+        colour24 p{level(c.colour[i].r), level(c.colour[i].g), level(c.colour[i].b)};
+        if (p == colour24{255, 0, 255}) p[0] = level(0.99f);  // painted, so never transparent
+        if (keep_mask && c.cover[i] < 0.5f) p = {255, 0, 255};
+        out[i] = p;
+    }
+    return out;
+}
+
+// Median cut: splits the colours' box along its widest channel until there are enough boxes.
+std::vector<colour24> median_cut(std::vector<colour24> colours, std::size_t wanted) {
+    std::vector<std::pair<std::size_t, std::size_t>> boxes = {{0, colours.size()}};
+    auto spread = [&](std::pair<std::size_t, std::size_t> b, int ch) {
+        int lo = 255, hi = 0;
+        for (std::size_t i = b.first; i < b.second; ++i) lo = std::min<int>(lo, colours[i][ch]), hi = std::max<int>(hi, colours[i][ch]);
+        return hi - lo;
+    };
+    while (boxes.size() < wanted) {
+        std::size_t best = 0;
+        int best_spread = -1, best_channel = 0;
+        for (std::size_t b = 0; b < boxes.size(); ++b) {
+            for (int ch = 0; ch < 3; ++ch) {
+                const int s = boxes[b].second - boxes[b].first > 1 ? spread(boxes[b], ch) : -1;
+                if (s > best_spread) best_spread = s, best = b, best_channel = ch;
+            }
+        }
+        if (best_spread <= 0) break;
+        auto [first, last] = boxes[best];
+        std::sort(colours.begin() + first, colours.begin() + last,
+                  [&](const colour24& a, const colour24& b) { return a[best_channel] < b[best_channel]; });
+        const std::size_t middle = (first + last) / 2;
+        boxes[best] = {first, middle};
+        boxes.emplace_back(middle, last);
+    }
+    std::vector<colour24> palette;
+    for (auto [first, last] : boxes) {
+        float sum[3] = {0, 0, 0};
+        for (std::size_t i = first; i < last; ++i) {
+            for (int ch = 0; ch < 3; ++ch) sum[ch] += colours[i][ch];
+        }
+        const float n = static_cast<float>(last - first) * 255;
+        palette.push_back({six_bit(sum[0] / n), six_bit(sum[1] / n), six_bit(sum[2] / n)});
+    }
+    return palette;
+}
+
+std::vector<unsigned char> headers(const canvas& c, int bits, std::uint32_t palette_entries) {
+    const std::uint32_t stride = (c.w * bits / 8 + 3) / 4 * 4;
+    const std::uint32_t offset = 54 + 4 * palette_entries, size = offset + stride * c.h;
     std::vector<unsigned char> out;
-    out.reserve(size);
     out.push_back('B');
     out.push_back('M');
     put_u32(out, size);
     put_u32(out, 0);
-    put_u32(out, 54);
+    put_u32(out, offset);
     put_u32(out, 40);
     put_u32(out, c.w);
     put_u32(out, c.h);
     put_u16(out, 1);
-    put_u16(out, 24);
-    for (int i = 0; i < 6; ++i) put_u32(out, i == 1 ? stride * c.h : (i == 2 || i == 3 ? 2835 : 0));
+    put_u16(out, static_cast<std::uint16_t>(bits));
+    put_u32(out, 0);
+    put_u32(out, stride * c.h);
+    put_u32(out, 2835);
+    put_u32(out, 2835);
+    put_u32(out, palette_entries);
+    put_u32(out, palette_entries);
+    return out;
+}
+
+std::vector<unsigned char> encode_24(const canvas& c, bool keep_mask) {
+    const std::vector<colour24> px = file_colours(c, keep_mask, eight_bit);
+    std::vector<unsigned char> out = headers(c, 24, 0);
     for (int y = c.h - 1; y >= 0; --y) {
         for (int x = 0; x < c.w; ++x) {
-            const bool masked = keep_mask && c.cover[y * c.w + x] < 0.5f;
-            rgb p = c.colour[y * c.w + x];
-            unsigned char r = channel(p.r), g = channel(p.g), b = channel(p.b);
-            if (masked) {
-                r = 255, g = 0, b = 255;
-            } else if (r == 255 && g == 0 && b == 255) {
-                g = 1;  // a painted pixel must never read as transparent
-            }
-            out.push_back(b);
-            out.push_back(g);
-            out.push_back(r);
+            const colour24& p = px[y * c.w + x];
+            out.insert(out.end(), {p[2], p[1], p[0]});
         }
-        for (std::uint32_t pad = c.w * 3; pad < stride; ++pad) out.push_back(0);
+        for (int pad = c.w * 3; pad % 4; ++pad) out.push_back(0);
     }
+    return out;
+}
+
+std::vector<unsigned char> encode_8(const canvas& c, bool keep_mask) {
+    const std::vector<colour24> px = file_colours(c, keep_mask, six_bit);
+    std::vector<colour24> unique = px;
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    const bool has_mask = std::binary_search(unique.begin(), unique.end(), colour24{255, 0, 255});
+    std::vector<colour24> palette;
+    if (unique.size() <= 256) {
+        palette = unique;
+    } else {
+        std::vector<colour24> painted;
+        for (const colour24& p : px) {
+            if (p != colour24{255, 0, 255}) painted.push_back(p);
+        }
+        palette = median_cut(painted, has_mask ? 255 : 256);
+        if (has_mask) palette.push_back({255, 0, 255});
+    }
+    std::map<colour24, unsigned char> index;
+    auto nearest = [&](const colour24& p) {
+        const auto found = index.find(p);
+        if (found != index.end()) return found->second;
+        int best = 0, best_d = 1 << 30;
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            // the mask colour stands only for itself
+            if ((palette[i] == colour24{255, 0, 255}) != (p == colour24{255, 0, 255})) continue;
+            int d = 0;
+            for (int ch = 0; ch < 3; ++ch) d += (palette[i][ch] - p[ch]) * (palette[i][ch] - p[ch]);
+            if (d < best_d) best_d = d, best = static_cast<int>(i);
+        }
+        return index[p] = static_cast<unsigned char>(best);
+    };
+    std::vector<unsigned char> out = headers(c, 8, static_cast<std::uint32_t>(palette.size()));
+    for (const colour24& p : palette) out.insert(out.end(), {p[2], p[1], p[0], 0});
+    for (int y = c.h - 1; y >= 0; --y) {
+        for (int x = 0; x < c.w; ++x) out.push_back(nearest(px[y * c.w + x]));
+        for (int pad = c.w; pad % 4; ++pad) out.push_back(0);
+    }
+    return out;
+}
+
+}  // namespace
+
+void write_bmp(const canvas& c, const std::string& path, bool keep_mask, int bits) {
+    const std::vector<unsigned char> out = bits == 8 ? encode_8(c, keep_mask) : encode_24(c, keep_mask);
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
     if (!file) throw std::runtime_error("cannot write " + path);

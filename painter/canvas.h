@@ -43,6 +43,6 @@ struct canvas {
 
 // Sprites have hard silhouettes on the mask colour: a dark outline is drawn around them first.
 void finish_sprite(canvas& c, rgb outline);
-// Writes an uncompressed 24-bit BMP; pixels that happen to be the mask colour are nudged off it
-// unless keep_mask is set.
-void write_bmp(const canvas& c, const std::string& path, bool keep_mask);
+// Writes an uncompressed BMP of 24 bits a pixel, or of 8 with a palette of at most 256 colours.
+// With keep_mask, empty pixels become the mask colour; painted ones never are.
+void write_bmp(const canvas& c, const std::string& path, bool keep_mask, int bits);

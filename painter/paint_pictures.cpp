@@ -341,8 +341,11 @@ canvas menu_background() {
     return c;
 }
 
-void save(const canvas& c, const std::filesystem::path& dir, const std::string& name, bool masked) {
-    write_bmp(c, (dir / name).string(), masked);
+// Pictures loaded every frame are 8-bit: the library's loader reads a file byte by byte, so a
+// third of the bytes is about half the time. The two backgrounds, loaded once, keep 24 bits.
+enum class kind { background, per_frame, sprite };
+void save(const canvas& c, const std::filesystem::path& dir, const std::string& name, kind k) {
+    write_bmp(c, (dir / name).string(), k == kind::sprite, k == kind::background ? 24 : 8);
 }
 
 }  // namespace
@@ -355,14 +358,17 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
     const canvas menu = menu_background();
-    save(menu, dir, "menuhatter.bmp", false);
-    save(button(menu, 100, "START", false), dir, "start1.bmp", false);
-    save(button(menu, 100, "START", true), dir, "start2.bmp", false);
-    save(button(menu, 150, "EXIT", false), dir, "exit1.bmp", false);
-    save(button(menu, 150, "EXIT", true), dir, "exit2.bmp", false);
-    save(night_scene(600, 110, 44, 190, 1.0f), dir, "hatter1.bmp", false);
-    for (int k = 0; k < 8; ++k) save(wizard_frame(k), dir, "ember" + std::to_string(k + 1) + ".bmp", true);
-    for (int k = 0; k < 9; ++k) save(bat_frame(k), dir, "denever" + std::to_string(k + 1) + ".bmp", true);
-    for (int k = 0; k < 8; ++k) save(ball_frame(k), dir, "magicball" + std::to_string(k + 1) + ".bmp", true);
+    save(menu, dir, "menuhatter.bmp", kind::background);
+    save(button(menu, 100, "START", false), dir, "start1.bmp", kind::per_frame);
+    save(button(menu, 100, "START", true), dir, "start2.bmp", kind::per_frame);
+    save(button(menu, 150, "EXIT", false), dir, "exit1.bmp", kind::per_frame);
+    save(button(menu, 150, "EXIT", true), dir, "exit2.bmp", kind::per_frame);
+    save(night_scene(600, 110, 44, 190, 1.0f), dir, "hatter1.bmp", kind::background);
+    auto frames = [&](const char* stem, int count, canvas (*paint)(int)) {
+        for (int k = 0; k < count; ++k) save(paint(k), dir, stem + std::to_string(k + 1) + ".bmp", kind::sprite);
+    };
+    frames("ember", 8, wizard_frame);
+    frames("denever", 9, bat_frame);
+    frames("magicball", 8, ball_frame);
     return 0;
 }

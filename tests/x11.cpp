@@ -86,14 +86,16 @@ image capture(unsigned long window, int x0, int y0, int w, int h) {
 image read_bmp(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), {});
-    if (bytes.size() < 54 || bytes[28] != 24) throw std::runtime_error("not our BMP: " + path);
+    const int bits = bytes.size() >= 54 ? bytes[28] : 0;
+    if (bits != 24 && bits != 8) throw std::runtime_error("not one of our BMP files: " + path);
     image out{static_cast<int>(le32(&bytes[18])), static_cast<int>(le32(&bytes[22])), {}};
     out.px.resize(out.w * out.h);
-    const std::size_t stride = (out.w * 3 + 3) / 4 * 4, offset = le32(&bytes[10]);
+    const std::size_t stride = (out.w * bits / 8 + 3) / 4 * 4, offset = le32(&bytes[10]);
+    auto colour = [](const unsigned char* bgr) { return bgr[2] << 16 | bgr[1] << 8 | bgr[0]; };
     for (int y = 0; y < out.h; ++y) {
         const unsigned char* row = &bytes[offset + (out.h - 1 - y) * stride];
         for (int x = 0; x < out.w; ++x) {
-            out.px[y * out.w + x] = row[3 * x + 2] << 16 | row[3 * x + 1] << 8 | row[3 * x];
+            out.px[y * out.w + x] = bits == 24 ? colour(row + 3 * x) : colour(&bytes[54 + 4 * row[x]]);
         }
     }
     return out;

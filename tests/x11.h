@@ -27,7 +27,7 @@ void send_close_request(unsigned long window);
 // A block of the window's pixels as they are on the screen.
 image capture(unsigned long window, int x, int y, int w, int h);
 
-// Reads one of our uncompressed 24-bit BMP pictures.
+// Reads one of our uncompressed BMP pictures, 8 or 24 bits a pixel.
 image read_bmp(const std::string& path);
 
 // The share of the picture's non-mask pixels that appear unchanged at (x, y) in the shot.
