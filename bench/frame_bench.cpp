@@ -38,7 +38,11 @@ void game_frame_all_flying(benchmark::State& state) {
         game_frame(g);
     }
 }
-BENCHMARK(game_frame_all_flying)->ArgName("shot_tick")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(game_frame_all_flying)
+    ->ArgName("shot_tick")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 void menu_frame_idle(benchmark::State& state) {
     menu_state menu = open_menu();

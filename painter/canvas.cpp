@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 rgb mix(rgb a, rgb b, float t) {
@@ -90,12 +90,15 @@ void canvas::paint(const shape& s, const std::function<rgb(float, float)>& fill,
 }
 
 void canvas::paint(const shape& s, rgb fill, float opacity) {
-    paint(s, [fill](float, float) { return fill; }, opacity);
+    paint(
+        s, [fill](float, float) { return fill; }, opacity);
 }
 
 void canvas::glow(float cx, float cy, float radius, rgb light, float strength) {
-    const int x0 = std::max(0, static_cast<int>(cx - radius)), x1 = std::min(w, static_cast<int>(cx + radius) + 1);
-    const int y0 = std::max(0, static_cast<int>(cy - radius)), y1 = std::min(h, static_cast<int>(cy + radius) + 1);
+    const int x0 = std::max(0, static_cast<int>(cx - radius)),
+              x1 = std::min(w, static_cast<int>(cx + radius) + 1);
+    const int y0 = std::max(0, static_cast<int>(cy - radius)),
+              y1 = std::min(h, static_cast<int>(cy + radius) + 1);
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / radius;
@@ -154,7 +157,9 @@ unsigned char six_bit(float v) {
     const long level = std::lround(clamp01(v) * 63);
     return static_cast<unsigned char>(level << 2 | level >> 4);  // how the library widens them
 }
-unsigned char eight_bit(float v) { return static_cast<unsigned char>(std::lround(clamp01(v) * 255)); }
+unsigned char eight_bit(float v) {
+    return static_cast<unsigned char>(std::lround(clamp01(v) * 255));
+}
 
 // The file's colour for each pixel: the mask colour where a sprite is empty, never elsewhere.
 std::vector<colour24> file_colours(const canvas& c, bool keep_mask, unsigned char (*level)(float)) {
@@ -173,7 +178,8 @@ std::vector<colour24> median_cut(std::vector<colour24> colours, std::size_t want
     std::vector<std::pair<std::size_t, std::size_t>> boxes = {{0, colours.size()}};
     auto spread = [&](std::pair<std::size_t, std::size_t> b, int ch) {
         int lo = 255, hi = 0;
-        for (std::size_t i = b.first; i < b.second; ++i) lo = std::min<int>(lo, colours[i][ch]), hi = std::max<int>(hi, colours[i][ch]);
+        for (std::size_t i = b.first; i < b.second; ++i)
+            lo = std::min<int>(lo, colours[i][ch]), hi = std::max<int>(hi, colours[i][ch]);
         return hi - lo;
     };
     while (boxes.size() < wanted) {
@@ -188,7 +194,9 @@ std::vector<colour24> median_cut(std::vector<colour24> colours, std::size_t want
         if (best_spread <= 0) break;
         auto [first, last] = boxes[best];
         std::sort(colours.begin() + first, colours.begin() + last,
-                  [&](const colour24& a, const colour24& b) { return a[best_channel] < b[best_channel]; });
+                  [&](const colour24& a, const colour24& b) {
+                      return a[best_channel] < b[best_channel];
+                  });
         const std::size_t middle = (first + last) / 2;
         boxes[best] = {first, middle};
         boxes.emplace_back(middle, last);
@@ -284,7 +292,8 @@ std::vector<unsigned char> encode_8(const canvas& c, bool keep_mask) {
 }  // namespace
 
 void write_bmp(const canvas& c, const std::string& path, bool keep_mask, int bits) {
-    const std::vector<unsigned char> out = bits == 8 ? encode_8(c, keep_mask) : encode_24(c, keep_mask);
+    const std::vector<unsigned char> out =
+        bits == 8 ? encode_8(c, keep_mask) : encode_24(c, keep_mask);
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
     if (!file) throw std::runtime_error("cannot write " + path);

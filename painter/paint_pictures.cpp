@@ -50,7 +50,8 @@ void paint_land(canvas& c, float (*top)(float), rgb upper, rgb lower) {
 }
 
 void paint_sky(canvas& c) {
-    const rgb top = hex(0x060822), middle = hex(0x1a1a4e), low = hex(0x4e2c66), horizon = hex(0x8a4a72);
+    const rgb top = hex(0x060822), middle = hex(0x1a1a4e), low = hex(0x4e2c66),
+              horizon = hex(0x8a4a72);
     for (int y = 0; y < c.h; ++y) {
         const float t = y / 600.0f;
         const rgb row = t < 0.5f    ? mix(top, middle, t / 0.5f)
@@ -84,8 +85,11 @@ void paint_moon(canvas& c, float x, float y, float r) {
         const float light = clamp01(0.75f + 0.35f * ((x - px) + (y - py)) / (2 * r));
         return mix(hex(0xd8c99a), hex(0xfffae6), light);
     });
-    const float craters[][3] = {{-0.35f, -0.2f, 0.22f}, {0.3f, 0.25f, 0.16f}, {0.05f, 0.45f, 0.1f},
-                                {0.4f, -0.35f, 0.09f}, {-0.2f, 0.3f, 0.12f}};
+    const float craters[][3] = {{-0.35f, -0.2f, 0.22f},
+                                {0.3f, 0.25f, 0.16f},
+                                {0.05f, 0.45f, 0.1f},
+                                {0.4f, -0.35f, 0.09f},
+                                {-0.2f, 0.3f, 0.12f}};
     for (const auto& k : craters) {
         c.paint(circle(x + k[0] * r, y + k[1] * r, k[2] * r), hex(0xcdbd8e), 0.7f);
         c.paint(circle(x + k[0] * r + 1, y + k[1] * r + 1, k[2] * r * 0.7f), hex(0xe9dcb0), 0.5f);
@@ -109,25 +113,35 @@ void paint_castle(canvas& c, float left, float base, float scale) {
         c.paint(polygon({{x, base + 30}, {x, top}, {x + w, top}, {x + w, base + 30}}), stone);
         for (int k = 0; k < 3; ++k) {  // battlements
             const float bx = x + k * w / 2.5f;
-            c.paint(polygon({{bx, top}, {bx, top - 5 * scale}, {bx + w / 5, top - 5 * scale},
-                             {bx + w / 5, top}}), stone);
+            c.paint(polygon({{bx, top},
+                             {bx, top - 5 * scale},
+                             {bx + w / 5, top - 5 * scale},
+                             {bx + w / 5, top}}),
+                    stone);
         }
-        c.paint(polygon({{x - 3 * scale, top - 4 * scale}, {x + w / 2, top - 30 * scale},
-                         {x + w + 3 * scale, top - 4 * scale}}), stone);
+        c.paint(polygon({{x - 3 * scale, top - 4 * scale},
+                         {x + w / 2, top - 30 * scale},
+                         {x + w + 3 * scale, top - 4 * scale}}),
+                stone);
         for (float wy = top + 10 * scale; wy < base - 8 * scale; wy += 22 * scale) {
             const float wx = x + w / 2;
             c.glow(wx, wy + 3 * scale, 9 * scale, hex(0xff9a3a), 0.35f);
-            c.paint(rounded_box(wx - 2 * scale, wy, wx + 2 * scale, wy + 7 * scale, 1.5f * scale), window);
+            c.paint(rounded_box(wx - 2 * scale, wy, wx + 2 * scale, wy + 7 * scale, 1.5f * scale),
+                    window);
         }
     };
-    c.paint(polygon({{left, base + 30}, {left, base - 40 * scale}, {left + 150 * scale, base - 40 * scale},
-                     {left + 150 * scale, base + 30}}), stone);
+    c.paint(polygon({{left, base + 30},
+                     {left, base - 40 * scale},
+                     {left + 150 * scale, base - 40 * scale},
+                     {left + 150 * scale, base + 30}}),
+            stone);
     tower(left - 10 * scale, 26, 80);
     tower(left + 40 * scale, 22, 62);
     tower(left + 62 * scale, 30, 120);
     tower(left + 130 * scale, 26, 74);
-    c.paint(rounded_box(left + 86 * scale, base - 22 * scale, left + 100 * scale, base + 2, 6 * scale),
-            hex(0x0a0818));
+    c.paint(
+        rounded_box(left + 86 * scale, base - 22 * scale, left + 100 * scale, base + 2, 6 * scale),
+        hex(0x0a0818));
 }
 
 void paint_trees(canvas& c, int count, int salt) {
@@ -137,9 +151,12 @@ void paint_trees(canvas& c, int count, int salt) {
         const float base = near_hill_top(x) + 6;
         for (float copy : {x - screen_w, x, x + screen_w}) {
             for (int tier = 0; tier < 3; ++tier) {
-                const float ty = base - height * (0.25f + 0.3f * tier), half = height * (0.32f - 0.07f * tier);
-                c.paint(polygon({{copy - half, ty + height * 0.3f}, {copy, ty - height * 0.35f},
-                                 {copy + half, ty + height * 0.3f}}), pine);
+                const float ty = base - height * (0.25f + 0.3f * tier),
+                            half = height * (0.32f - 0.07f * tier);
+                c.paint(polygon({{copy - half, ty + height * 0.3f},
+                                 {copy, ty - height * 0.35f},
+                                 {copy + half, ty + height * 0.3f}}),
+                        pine);
             }
         }
     }
@@ -169,20 +186,32 @@ canvas bat_frame(int k) {
         const float sx = cx + side * 5, sy = 17;
         const float ex = cx + side * 17, ey = 13 - 9 * beat;
         const float tx = cx + side * 29.5f, ty = 22 - 16 * beat;
-        const float f1x = cx + side * 24, f1y = 27 - 9 * beat, f2x = cx + side * 14, f2y = 29 - 5 * beat;
-        c.paint(polygon({{sx, sy}, {ex, ey}, {tx, ty}, {(tx + f1x) / 2, (ty + f1y) / 2 - 3}, {f1x, f1y},
-                         {(f1x + f2x) / 2, (f1y + f2y) / 2 - 3}, {f2x, f2y}, {cx + side * 4, 29}}),
-                [&](float, float py) { return mix(hex(0x6a4f8e), hex(0x2e2145), clamp01((py - ey) / 18)); });
+        const float f1x = cx + side * 24, f1y = 27 - 9 * beat, f2x = cx + side * 14,
+                    f2y = 29 - 5 * beat;
+        c.paint(polygon({{sx, sy},
+                         {ex, ey},
+                         {tx, ty},
+                         {(tx + f1x) / 2, (ty + f1y) / 2 - 3},
+                         {f1x, f1y},
+                         {(f1x + f2x) / 2, (f1y + f2y) / 2 - 3},
+                         {f2x, f2y},
+                         {cx + side * 4, 29}}),
+                [&](float, float py) {
+                    return mix(hex(0x6a4f8e), hex(0x2e2145), clamp01((py - ey) / 18));
+                });
         const rgb bone = hex(0x22182f);
         c.paint(capsule(ex, ey, f1x, f1y, 0.5f), bone);
         c.paint(capsule(ex, ey, f2x, f2y, 0.5f), bone);
         c.paint(capsule(sx, sy, ex, ey, 1.3f), hex(0x7c63a0));
         c.paint(capsule(ex, ey, tx, ty, 1.0f), hex(0x7c63a0));
-        c.paint(polygon({{cx + side * 2, 10}, {cx + side * 6.5f, 1}, {cx + side * 6, 11}}), hex(0x55406f));
-        c.paint(polygon({{cx + side * 3, 9}, {cx + side * 5.8f, 4}, {cx + side * 5.2f, 10}}), hex(0xb07a9a));
+        c.paint(polygon({{cx + side * 2, 10}, {cx + side * 6.5f, 1}, {cx + side * 6, 11}}),
+                hex(0x55406f));
+        c.paint(polygon({{cx + side * 3, 9}, {cx + side * 5.8f, 4}, {cx + side * 5.2f, 10}}),
+                hex(0xb07a9a));
     }
     c.paint(ellipse(cx, 23, 7, 10), [&](float px, float py) {
-        return mix(hex(0x8a72ac), hex(0x3a2a52), clamp01((px - cx + 6) / 14 * 0.5f + (py - 14) / 24));
+        return mix(hex(0x8a72ac), hex(0x3a2a52),
+                   clamp01((px - cx + 6) / 14 * 0.5f + (py - 14) / 24));
     });
     c.paint(ellipse(cx, 25, 3.5f, 6), hex(0x9a84b8), 0.6f);
     c.paint(circle(cx, 12, 6.2f), [&](float px, float py) {
@@ -191,8 +220,9 @@ canvas bat_frame(int k) {
     for (float side : {-1.0f, 1.0f}) {
         c.paint(circle(cx + side * 2.6f, 11.5f, 1.7f), hex(0xff4a2a));
         c.paint(circle(cx + side * 2.6f - 0.6f, 11, 0.6f), hex(0xfff0b0));
-        c.paint(polygon({{cx + side * 0.8f, 15.5f}, {cx + side * 2.2f, 15.5f}, {cx + side * 1.5f, 18}}),
-                hex(0xffffff));
+        c.paint(
+            polygon({{cx + side * 0.8f, 15.5f}, {cx + side * 2.2f, 15.5f}, {cx + side * 1.5f, 18}}),
+            hex(0xffffff));
         c.paint(capsule(cx + side * 2, 32, cx + side * 2.5f, 35, 0.8f), hex(0x3a2a52));
     }
     finish_sprite(c, hex(0x0c0614));
@@ -211,10 +241,13 @@ canvas ball_frame(int k) {
     c.paint(circle(12, 12, r * 0.62f), hex(0xd8fbff), 0.35f);
     for (int s = 0; s < 3; ++s) {  // sparkles orbiting the ball
         const float a = phase + tau * s / 3, d = r + 1.8f + 0.6f * std::sin(phase * 2 + s);
-        const float sx = 12 + d * std::cos(a), sy = 12 + d * std::sin(a), size = 2.0f + 0.6f * (s == 0);
+        const float sx = 12 + d * std::cos(a), sy = 12 + d * std::sin(a),
+                    size = 2.0f + 0.6f * (s == 0);
         const rgb spark = s == 0 ? hex(0xffffff) : hex(0xbff4ff);
-        c.paint(polygon({{sx - size, sy}, {sx, sy - 1.1f}, {sx + size, sy}, {sx, sy + 1.1f}}), spark);
-        c.paint(polygon({{sx, sy - size}, {sx + 1.1f, sy}, {sx, sy + size}, {sx - 1.1f, sy}}), spark);
+        c.paint(polygon({{sx - size, sy}, {sx, sy - 1.1f}, {sx + size, sy}, {sx, sy + 1.1f}}),
+                spark);
+        c.paint(polygon({{sx, sy - size}, {sx + 1.1f, sy}, {sx, sy + size}, {sx - 1.1f, sy}}),
+                spark);
     }
     finish_sprite(c, hex(0x0a1644));
     return c;
@@ -228,20 +261,38 @@ canvas wizard_frame(int k) {
         return mix(robe_light, robe_dark, clamp01((px - 22) / 46 * 0.8f + (py - 50) / 140));
     };
     // cape behind the figure, flapping in the night wind
-    c.paint(polygon({{40, 46}, {26, 58}, {9 + 4 * flutter, 112}, {14 + 3 * flutter, 118}, {36, 116}}),
-            [&](float, float py) { return mix(hex(0x8a1e4a), hex(0x4a0f2c), clamp01((py - 50) / 70)); });
+    c.paint(
+        polygon({{40, 46}, {26, 58}, {9 + 4 * flutter, 112}, {14 + 3 * flutter, 118}, {36, 116}}),
+        [&](float, float py) {
+            return mix(hex(0x8a1e4a), hex(0x4a0f2c), clamp01((py - 50) / 70));
+        });
     // robe with a swaying hem
-    c.paint(polygon({{38, 48}, {56, 48}, {64, 80}, {72 + 3 * sway, 112}, {60 + 2 * sway, 117},
-                     {44 + 2 * sway, 115}, {30 + 2 * sway, 117}, {20 + 3 * sway, 114}, {30, 78}}), robe);
+    c.paint(polygon({{38, 48},
+                     {56, 48},
+                     {64, 80},
+                     {72 + 3 * sway, 112},
+                     {60 + 2 * sway, 117},
+                     {44 + 2 * sway, 115},
+                     {30 + 2 * sway, 117},
+                     {20 + 3 * sway, 114},
+                     {30, 78}}),
+            robe);
     c.paint(capsule(21 + 3 * sway, 113, 45 + 2 * sway, 115, 1.6f), gold);
     c.paint(capsule(45 + 2 * sway, 115, 71 + 3 * sway, 111, 1.6f), gold);
     c.paint(capsule(31, 78, 63, 78, 2.2f), gold);
     c.paint(rounded_box(44, 75, 50, 81, 1), hex(0xfff0a0));
-    for (const auto& s : {std::pair{40.0f, 92.0f}, {56.0f, 100.0f}, {34.0f, 104.0f}, {58.0f, 64.0f}}) {
-        c.paint(polygon({{s.first - 3, s.second}, {s.first, s.second - 0.8f}, {s.first + 3, s.second},
-                         {s.first, s.second + 0.8f}}), gold);
-        c.paint(polygon({{s.first, s.second - 3}, {s.first + 0.8f, s.second}, {s.first, s.second + 3},
-                         {s.first - 0.8f, s.second}}), gold);
+    for (const auto& s :
+         {std::pair{40.0f, 92.0f}, {56.0f, 100.0f}, {34.0f, 104.0f}, {58.0f, 64.0f}}) {
+        c.paint(polygon({{s.first - 3, s.second},
+                         {s.first, s.second - 0.8f},
+                         {s.first + 3, s.second},
+                         {s.first, s.second + 0.8f}}),
+                gold);
+        c.paint(polygon({{s.first, s.second - 3},
+                         {s.first + 0.8f, s.second},
+                         {s.first, s.second + 3},
+                         {s.first - 0.8f, s.second}}),
+                gold);
     }
     c.paint(ellipse(34, 118, 6, 2.2f), hex(0x2a1a14));
     c.paint(ellipse(58, 118, 6, 2.2f), hex(0x2a1a14));
@@ -260,9 +311,16 @@ canvas wizard_frame(int k) {
     c.paint(circle(48, 41, 8.5f), hex(0xf2c9a0));
     c.paint(ellipse(56, 42, 2.6f, 2), hex(0xe6ae86));
     c.paint(circle(52, 39, 1.2f), hex(0x1a1030));
-    c.paint(polygon({{39, 42}, {45, 47}, {57, 45}, {56 + 1.5f * sway, 62}, {49 + 2 * sway, 74},
-                     {43 + 1.5f * sway, 64}, {38, 50}}),
-            [&](float px, float py) { return mix(hex(0xffffff), hex(0xa9a9c8), clamp01((px - 40) / 30 + (py - 45) / 60)); });
+    c.paint(polygon({{39, 42},
+                     {45, 47},
+                     {57, 45},
+                     {56 + 1.5f * sway, 62},
+                     {49 + 2 * sway, 74},
+                     {43 + 1.5f * sway, 64},
+                     {38, 50}}),
+            [&](float px, float py) {
+                return mix(hex(0xffffff), hex(0xa9a9c8), clamp01((px - 40) / 30 + (py - 45) / 60));
+            });
     c.paint(ellipse(48, 33, 17, 4), robe);
     c.paint(polygon({{35, 33}, {60, 33}, {45, 14}, {30 - 2 * flutter, 1}, {40, 16}}), robe);
     c.paint(capsule(36, 30, 59, 30, 1.6f), gold);
@@ -276,7 +334,8 @@ void stamp(canvas& target, const canvas& sprite, int x, int y) {
     for (int sy = 0; sy < sprite.h; ++sy) {
         for (int sx = 0; sx < sprite.w; ++sx) {
             const int tx = x + sx, ty = y + sy;
-            if (sprite.cover[sy * sprite.w + sx] >= 0.5f && tx >= 0 && ty >= 0 && tx < target.w && ty < target.h) {
+            if (sprite.cover[sy * sprite.w + sx] >= 0.5f && tx >= 0 && ty >= 0 && tx < target.w &&
+                ty < target.h) {
                 target.at(tx, ty) = sprite.colour[sy * sprite.w + sx];
             }
         }
@@ -284,7 +343,8 @@ void stamp(canvas& target, const canvas& sprite, int x, int y) {
 }
 
 // Gold lettering with a dark outline and a soft glow.
-void paint_title(canvas& c, const std::string& text, float centre_x, float top, float unit, float stroke) {
+void paint_title(canvas& c, const std::string& text, float centre_x, float top, float unit,
+                 float stroke) {
     const float left = centre_x - text_width(text, unit) / 2;
     const auto strokes = letter_strokes(text, left, top, unit);
     for (int y = 0; y < c.h; ++y) {
@@ -295,13 +355,15 @@ void paint_title(canvas& c, const std::string& text, float centre_x, float top, 
             p = mix(p, hex(0xc86aff), 0.35f * clamp01(1 - (d - stroke) / 14));
             p = mix(p, hex(0x1a0a26), clamp01(stroke + 3.5f - d));
             const float t = clamp01((y - top) / (6 * unit));
-            const rgb fill = t < 0.5f ? mix(hex(0xfff6c0), hex(0xffd24a), t * 2) : mix(hex(0xffb02a), hex(0xd8661a), t * 2 - 1);
+            const rgb fill = t < 0.5f ? mix(hex(0xfff6c0), hex(0xffd24a), t * 2)
+                                      : mix(hex(0xffb02a), hex(0xd8661a), t * 2 - 1);
             p = mix(p, fill, clamp01(stroke + 0.5f - d));
         }
     }
 }
 
-void paint_label(canvas& c, const std::string& text, float unit, float stroke, rgb colour, rgb halo) {
+void paint_label(canvas& c, const std::string& text, float unit, float stroke, rgb colour,
+                 rgb halo) {
     const float left = (c.w - text_width(text, unit)) / 2, top = (c.h - 6 * unit) / 2;
     const auto strokes = letter_strokes(text, left, top, unit);
     for (int y = 0; y < c.h; ++y) {
@@ -318,7 +380,8 @@ canvas button(const canvas& menu, int y, const std::string& label, bool lit) {
     canvas c(170, 30);
     c.blit_from(menu, 300, y);
     const shape plate = rounded_box(0.5f, 0.5f, 169.5f, 29.5f, 9);
-    const rgb top = lit ? hex(0x9a52e8) : hex(0x33256e), bottom = lit ? hex(0x4a1e9a) : hex(0x160f3c);
+    const rgb top = lit ? hex(0x9a52e8) : hex(0x33256e),
+              bottom = lit ? hex(0x4a1e9a) : hex(0x160f3c);
     c.paint(plate, [&](float, float py) { return mix(top, bottom, py / 30); });
     if (lit) c.glow(85, 15, 90, hex(0xffb8f0), 0.35f);
     c.paint(rounded_box(4, 3, 166, 13, 6), hex(0xffffff), lit ? 0.16f : 0.07f);
@@ -333,10 +396,12 @@ canvas menu_background() {
     canvas c = night_scene(640, 300, 78, 470, 1.5f);
     paint_title(c, "MAGIC BATS", 400, 22, 9, 4.2f);
     c.paint(rounded_box(280, 86, 490, 194, 14), hex(0x0a0820), 0.72f);
-    c.paint([](float x, float y) { return std::abs(rounded_box(280, 86, 490, 194, 14)(x, y)) - 0.8f; },
-            hex(0xb88a3a), 0.8f);
+    c.paint(
+        [](float x, float y) { return std::abs(rounded_box(280, 86, 490, 194, 14)(x, y)) - 0.8f; },
+        hex(0xb88a3a), 0.8f);
     stamp(c, wizard_frame(2), 120, 410);
-    const int bats[][3] = {{560, 210, 1}, {690, 250, 5}, {610, 370, 3}, {200, 250, 7}, {730, 150, 2}};
+    const int bats[][3] = {
+        {560, 210, 1}, {690, 250, 5}, {610, 370, 3}, {200, 250, 7}, {730, 150, 2}};
     for (const auto& b : bats) stamp(c, bat_frame(b[2]), b[0], b[1]);
     return c;
 }
@@ -365,7 +430,8 @@ int main(int argc, char** argv) {
     save(button(menu, 150, "EXIT", true), dir, "exit2.bmp", kind::per_frame);
     save(night_scene(600, 110, 44, 190, 1.0f), dir, "hatter1.bmp", kind::background);
     auto frames = [&](const char* stem, int count, canvas (*paint)(int)) {
-        for (int k = 0; k < count; ++k) save(paint(k), dir, stem + std::to_string(k + 1) + ".bmp", kind::sprite);
+        for (int k = 0; k < count; ++k)
+            save(paint(k), dir, stem + std::to_string(k + 1) + ".bmp", kind::sprite);
     };
     frames("ember", 8, wizard_frame);
     frames("denever", 9, bat_frame);

@@ -4,7 +4,7 @@
 
 // A bat: flies in from beyond the right edge, flaps, and comes back when it leaves or is hit.
 class Denever {
-public:
+  public:
     float x;
     float y;
     int allapot;  // frame digit '1'..'9'

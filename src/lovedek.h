@@ -4,7 +4,7 @@
 
 // A magic ball: waits at the launch point beside the wizard until fired, then flies right.
 class Lovedek {
-public:
+  public:
     float x;
     float y;
     int vane;     // 1 = in flight; 0 = idle

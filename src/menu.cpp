@@ -33,7 +33,8 @@ menu_state open_menu() {
 void menu_frame(menu_state& menu) {
     // Both buttons are reloaded every frame, lit or not.
     menu.start.reset();
-    menu.start = load_picture(in_start_box(mouse_x, mouse_y) ? "Data\\start2.bmp" : "Data\\start1.bmp");
+    menu.start =
+        load_picture(in_start_box(mouse_x, mouse_y) ? "Data\\start2.bmp" : "Data\\start1.bmp");
     menu.exit.reset();
     menu.exit = load_picture(in_exit_box(mouse_x, mouse_y) ? "Data\\exit2.bmp" : "Data\\exit1.bmp");
     blit(menu.hatter.get(), vscreen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);

@@ -1,17 +1,30 @@
 #include "ticks.h"
 
-#include <allegro.h>
-
 std::atomic<int> counter{0};
 std::atomic<int> loves{0};
+
+namespace {
+// Bumped at every event a waiting loop must see; the loop sleeps on it instead of polling.
+std::atomic<unsigned> wakeups{0};
+}  // namespace
 
 // Only the callback raises a counter, so the test and the increment need no lock.
 void szamlalo() {
     if (counter <= 1) ++counter;
+    wake_loop();
 }
 
 void lo() {
     if (loves <= 1) ++loves;
 }
 
-void wait_for_tick() { rest(1); }
+void wake_loop() {
+    ++wakeups;
+    wakeups.notify_all();
+}
+
+void wait_for_tick() {
+    // Read before the test, so a tick that lands in between ends the wait at once.
+    const unsigned seen = wakeups;
+    if (counter <= 0) wakeups.wait(seen);
+}

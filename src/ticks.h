@@ -10,5 +10,7 @@ extern std::atomic<int> loves;
 void szamlalo();
 void lo();
 
-// Gives the processor back while no frame tick is pending.
+// Sleeps until a frame tick is pending or wake_loop() is called; returns at once if one is.
 void wait_for_tick();
+// Wakes a waiting loop so that it tests its exit condition again (ESC, the close button).
+void wake_loop();

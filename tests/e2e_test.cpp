@@ -1,10 +1,10 @@
 // End to end: the real game binary in a real window on the virtual display, driven with a real
 // pointer and keyboard through xdotool, judged by what reaches the screen and how it exits.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,7 +26,7 @@ const fs::path data = fs::absolute("Data");
 
 // The game running as a child process, in its own working directory.
 class game_process {
-public:
+  public:
     explicit game_process(const fs::path& cwd, bool with_display = true) {
         pid_ = fork();
         if (pid_ == 0) {
@@ -63,7 +63,7 @@ public:
         return std::string((std::istreambuf_iterator<char>(f)), {});
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int status_ = -1;
     fs::path errors_ = fs::temp_directory_path() / ("magicbats-stderr-" + std::to_string(getpid()));
@@ -104,14 +104,17 @@ bool on_screen(const std::function<bool()>& seen) {
 
 bool shows(unsigned long window, const char* picture, int x, int y) {
     const image expected = read_bmp((data / picture).string());
-    return on_screen([&] { return match(capture(window, x, y, expected.w, expected.h), expected, 0, 0) == 1.0; });
+    return on_screen([&] {
+        return match(capture(window, x, y, expected.w, expected.h), expected, 0, 0) == 1.0;
+    });
 }
 
 bool wizard_at(unsigned long window, int row) {
     return on_screen([&] {
         const image shot = capture(window, 0, 0, 800, 600);
         for (int frame = 1; frame <= 8; ++frame) {
-            const image figure = read_bmp((data / ("ember" + std::to_string(frame) + ".bmp")).string());
+            const image figure =
+                read_bmp((data / ("ember" + std::to_string(frame) + ".bmp")).string());
             if (match(shot, figure, 50, row) == 1.0) return true;
         }
         return false;
@@ -123,7 +126,8 @@ bool ball_in_flight(unsigned long window, int row) {
     return on_screen([&] {
         const image shot = capture(window, 0, row, 800, 24);
         for (int frame = 1; frame <= 8; ++frame) {
-            const image ball = read_bmp((data / ("magicball" + std::to_string(frame) + ".bmp")).string());
+            const image ball =
+                read_bmp((data / ("magicball" + std::to_string(frame) + ".bmp")).string());
             for (int x = 149; x + ball.w <= 800; ++x) {
                 if (match(shot, ball, x, 0) == 1.0) return true;
             }
@@ -204,7 +208,8 @@ TEST(e2e, the_close_button_ends_the_program_from_the_menu_and_from_a_game) {
 TEST(e2e, without_a_display_it_says_why_and_exits_with_status_1) {
     game_process game(fs::current_path(), false);
     EXPECT_EQ(game.wait_exit(), 1);
-    EXPECT_EQ(game.errors(), "error: cannot start the library: no display or system driver could be started\n");
+    EXPECT_EQ(game.errors(),
+              "error: cannot start the library: no display or system driver could be started\n");
 }
 
 TEST(e2e, a_bad_picture_is_reported_before_any_window_opens) {
@@ -215,7 +220,8 @@ TEST(e2e, a_bad_picture_is_reported_before_any_window_opens) {
     } cases[] = {
         {"no pictures at all", [](const fs::path& d) { fs::remove_all(d / "Data"); },
          "error: cannot read Data/menuhatter.bmp: file is missing\n"},
-        {"a frame cut short", [](const fs::path& d) { fs::resize_file(d / "Data" / "magicball3.bmp", 100); },
+        {"a frame cut short",
+         [](const fs::path& d) { fs::resize_file(d / "Data" / "magicball3.bmp", 100); },
          "error: cannot read Data/magicball3.bmp: file is truncated\n"},
     };
     for (const auto& c : cases) {

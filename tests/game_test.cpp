@@ -1,9 +1,10 @@
+#include "game.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "allegro_helpers.h"
-#include "game.h"
 #include "grafika.h"
 #include "ticks.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 // A started game whose ticks the test hands out itself, one frame at a time.
 class game : public ::testing::Test {
-protected:
+  protected:
     game_state g;
     void SetUp() override {
         ASSERT_TRUE(move_pointer(300, 200));
@@ -91,7 +92,8 @@ TEST_F(game, the_background_scrolls_two_pixels_and_wraps_after_its_width) {
 TEST_F(game, hit_test_edges) {
     Lovedek& ball = g.golyok[0];
     Denever& bat = g.deneverek[0];
-    const float bw = ball.kmball->w, bh = ball.kmball->h, dw = bat.kdenever->w, dh = bat.kdenever->h;
+    const float bw = ball.kmball->w, bh = ball.kmball->h, dw = bat.kdenever->w,
+                dh = bat.kdenever->h;
     bat.x = 400;
     bat.y = 200;
     const float inside_y = 200 + (dh - bh) / 2;
@@ -133,7 +135,7 @@ TEST_F(game, a_ball_stops_at_its_first_bat_and_one_bat_absorbs_several_balls) {
     game_frame(g);
     EXPECT_EQ(g.golyok[0].vane, 0);
     EXPECT_EQ(g.golyok[1].vane, 0);
-    EXPECT_EQ(g.golyok[0].x, 145);  // back at the launch point in the same frame
+    EXPECT_EQ(g.golyok[0].x, 145);     // back at the launch point in the same frame
     EXPECT_GE(g.deneverek[0].x, 800);  // respawned, parked
     EXPECT_EQ(g.deneverek[0].vane, 0);
     EXPECT_EQ(g.deneverek[1].x, 400);  // never hit

@@ -6,7 +6,7 @@ namespace {
 
 // Every test process opens the real game window on the virtual display once.
 class graphics_environment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override { grafika_be(800, 600); }
     void TearDown() override { grafika_ki(); }
 };

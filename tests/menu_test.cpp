@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "menu.h"
 
+#include <gtest/gtest.h>
 
 #include "allegro_helpers.h"
 #include "grafika.h"
-#include "menu.h"
 #include "ticks.h"
 
 namespace {
@@ -65,7 +65,9 @@ TEST(menu_frame, each_button_shows_its_lit_picture_only_under_the_pointer) {
         EXPECT_EQ(menu.kilep, 0);
     }
     picture background = load_picture("Data\\menuhatter.bmp");
-    EXPECT_EQ(match(pixels(vscreen, 0, 0, 800, 100), pixels(background.get(), 0, 0, 800, 100), 0, 0), 1.0);
+    EXPECT_EQ(
+        match(pixels(vscreen, 0, 0, 800, 100), pixels(background.get(), 0, 0, 800, 100), 0, 0),
+        1.0);
 }
 
 TEST(menu_frame, holding_left_over_exit_ends_the_menu) {

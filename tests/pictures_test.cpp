@@ -1,3 +1,5 @@
+#include "pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,8 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-
-#include "pictures.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +25,7 @@ void put_u32(bytes& b, std::size_t at, std::uint32_t v) {
 
 // A scratch Data folder holding one picture, made from a real one and then spoiled.
 class bad_picture : public ::testing::Test {
-public:
+  public:
     fs::path dir = fs::temp_directory_path() / ("magicbats-pictures-" + std::to_string(getpid()));
     fs::path file = dir / "Data" / "magicball3.bmp";
     fs::path old_cwd = fs::current_path();
@@ -134,8 +134,8 @@ TEST_F(bad_picture, each_fault_is_named_and_never_reaches_the_loader_as_a_crash)
             load_picture("Data\\magicball3.bmp");
             ADD_FAILURE() << "loaded a spoiled picture";
         } catch (const picture_error& e) {
-            EXPECT_EQ(std::string(e.what()), "cannot read Data/magicball3.bmp: " +
-                                                 check_bmp_file("Data/magicball3.bmp"));
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot read Data/magicball3.bmp: " + check_bmp_file("Data/magicball3.bmp"));
         }
     }
 }

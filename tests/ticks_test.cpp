@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "ticks.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 struct tick_case {

@@ -95,7 +95,8 @@ image read_bmp(const std::string& path) {
     for (int y = 0; y < out.h; ++y) {
         const unsigned char* row = &bytes[offset + (out.h - 1 - y) * stride];
         for (int x = 0; x < out.w; ++x) {
-            out.px[y * out.w + x] = bits == 24 ? colour(row + 3 * x) : colour(&bytes[54 + 4 * row[x]]);
+            out.px[y * out.w + x] =
+                bits == 24 ? colour(row + 3 * x) : colour(&bytes[54 + 4 * row[x]]);
         }
     }
     return out;
