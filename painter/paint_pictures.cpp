@@ -180,14 +180,17 @@ canvas night_scene(float moon_x, float moon_y, float moon_r, float castle_x, flo
 
 canvas bat_frame(int k) {
     canvas c(64, 44);
-    const float beat = std::cos(tau * k / 9);  // 1 = wings high, -1 = wings low
+    // 1 = wings high, -1 = wings low; the tips lag the elbows, so the upstroke differs from
+    // the downstroke and no two frames repeat.
+    const float beat = std::cos(tau * k / 9), tip_beat = std::cos(tau * k / 9 - 0.9f);
     const float cx = 32;
     for (float side : {-1.0f, 1.0f}) {
         const float sx = cx + side * 5, sy = 17;
         const float ex = cx + side * 17, ey = 13 - 9 * beat;
-        const float tx = cx + side * 29.5f, ty = 22 - 16 * beat;
-        const float f1x = cx + side * 24, f1y = 27 - 9 * beat, f2x = cx + side * 14,
-                    f2y = 29 - 5 * beat;
+        const float tx = cx + side * (29.5f - 2 * std::abs(tip_beat - beat)),
+                    ty = 22 - 16 * tip_beat;
+        const float f1x = cx + side * 24, f1y = 27 - 9 * (beat + tip_beat) / 2,
+                    f2x = cx + side * 14, f2y = 29 - 5 * beat;
         c.paint(polygon({{sx, sy},
                          {ex, ey},
                          {tx, ty},

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+
+#include "allegro_helpers.h"
 
 namespace fs = std::filesystem;
 
@@ -153,4 +157,85 @@ TEST_F(bad_picture, the_start_check_names_the_first_bad_file) {
     } catch (const picture_error& e) {
         EXPECT_STREQ(e.what(), "cannot read Data/denever4.bmp: file is missing");
     }
+}
+
+namespace {
+
+image picture_pixels(const std::string& name) {
+    picture p = load_picture(name.c_str());
+    return pixels(p.get());
+}
+
+bool has_mask_colour(const image& im) {
+    return std::find(im.px.begin(), im.px.end(), mask_colour) != im.px.end();
+}
+
+std::vector<image> frames(const std::string& stem, int count) {
+    std::vector<image> out;
+    for (int f = 1; f <= count; ++f)
+        out.push_back(picture_pixels("Data\\" + stem + std::to_string(f) + ".bmp"));
+    return out;
+}
+
+// Mean difference of two columns' colours, channel by channel.
+double column_difference(const image& im, int a, int b) {
+    double sum = 0;
+    for (int y = 0; y < im.h; ++y) {
+        for (int shift : {0, 8, 16}) {
+            sum += std::abs(static_cast<int>((im.at(a, y) >> shift) & 255) -
+                            static_cast<int>((im.at(b, y) >> shift) & 255));
+        }
+    }
+    return sum / (3 * im.h);
+}
+
+// An animation: frames of one size, on a transparent background, each unlike the next.
+void expect_animation(const std::vector<image>& cycle) {
+    for (std::size_t f = 0; f < cycle.size(); ++f) {
+        EXPECT_EQ(cycle[f].w, cycle[0].w);
+        EXPECT_EQ(cycle[f].h, cycle[0].h);
+        EXPECT_EQ(cycle[f].at(0, 0), mask_colour) << "frame " << f + 1;
+        EXPECT_TRUE(cycle[f].px != cycle[(f + 1) % cycle.size()].px)
+            << "frames " << f + 1 << " and " << (f + 1) % cycle.size() + 1 << " are the same";
+    }
+}
+
+}  // namespace
+
+TEST(painted_pictures, the_menu_fits_its_fixed_layout) {
+    const image menu = picture_pixels("Data\\menuhatter.bmp");
+    EXPECT_EQ(menu.w, 800);
+    EXPECT_EQ(menu.h, 600);
+    EXPECT_FALSE(has_mask_colour(menu));
+    for (const char* name :
+         {"Data\\start1.bmp", "Data\\start2.bmp", "Data\\exit1.bmp", "Data\\exit2.bmp"}) {
+        const image button = picture_pixels(name);
+        EXPECT_EQ(button.w, 170) << name;
+        EXPECT_EQ(button.h, 30) << name;
+        EXPECT_FALSE(has_mask_colour(button)) << name;
+    }
+    EXPECT_TRUE(picture_pixels("Data\\start1.bmp").px != picture_pixels("Data\\start2.bmp").px);
+    EXPECT_TRUE(picture_pixels("Data\\exit1.bmp").px != picture_pixels("Data\\exit2.bmp").px);
+}
+
+TEST(painted_pictures, the_game_background_is_a_seamless_loop_without_mask_pixels) {
+    const image sky = picture_pixels("Data\\hatter1.bmp");
+    EXPECT_GE(sky.w, 800);
+    EXPECT_GE(sky.h, 600);
+    EXPECT_FALSE(has_mask_colour(sky));
+    double neighbours = 0;
+    for (int x = 1; x < sky.w; ++x)
+        neighbours = std::max(neighbours, column_difference(sky, x - 1, x));
+    EXPECT_LE(column_difference(sky, sky.w - 1, 0), neighbours);
+}
+
+TEST(painted_pictures, sprites_suit_the_launch_point_and_the_hit_test) {
+    const auto wizard = frames("ember", 8), bats = frames("denever", 9),
+               balls = frames("magicball", 8);
+    expect_animation(wizard);
+    expect_animation(bats);
+    expect_animation(balls);
+    EXPECT_LE(wizard[0].w, 95);  // a ball leaves at x = 145, in front of the figure at x = 50
+    EXPECT_LE(bats[0].h, 60);    // a new bat may start at y = 539
+    EXPECT_GE(bats[0].h, balls[0].h + 10);  // a ball hits only strictly inside a bat's height
 }
