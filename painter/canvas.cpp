@@ -280,8 +280,10 @@ std::vector<unsigned char> encode_8(const canvas& c, bool keep_mask) {
         }
         return index[p] = static_cast<unsigned char>(best);
     };
-    std::vector<unsigned char> out = headers(c, 8, static_cast<std::uint32_t>(palette.size()));
+    // Always all 256 entries: the library converts the whole palette, read or not.
+    std::vector<unsigned char> out = headers(c, 8, 256);
     for (const colour24& p : palette) out.insert(out.end(), {p[2], p[1], p[0], 0});
+    out.resize(out.size() + 4 * (256 - palette.size()), 0);
     for (int y = c.h - 1; y >= 0; --y) {
         for (int x = 0; x < c.w; ++x) out.push_back(nearest(px[y * c.w + x]));
         for (int pad = c.w; pad % 4; ++pad) out.push_back(0);
