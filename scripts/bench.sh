@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh >/dev/null
+scripts/build.sh magicbats_bench >/dev/null
 cd build && ../scripts/with-xvfb.sh ./magicbats_bench "$@"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Configures once and builds the game, its pictures, tests and benchmark into build/.
+# Configures once and builds into build/: the given targets, or everything (game, pictures,
+# tests, benchmark).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build build -j"$(nproc)" "${targets[@]}"

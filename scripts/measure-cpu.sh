@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh >/dev/null
+scripts/build.sh magicbats >/dev/null
 exec scripts/with-xvfb.sh bash -c '
 cpu_ticks() { awk "{print \$14 + \$15}" "/proc/$1/stat"; }
 percent_over_10s() {

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh >/dev/null
+scripts/build.sh magicbats >/dev/null
 mkdir -p docs
 exec scripts/with-xvfb.sh bash -c '
 shot() { sleep 0.3; import -window root -crop 800x600+0+0 +repage "docs/$1.png"; }
