@@ -18,11 +18,6 @@ rgb hex(unsigned v) {
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-float smoothstep(float e0, float e1, float x) {
-    const float t = clamp01((x - e0) / (e1 - e0));
-    return t * t * (3 - 2 * t);
-}
-
 shape circle(float cx, float cy, float r) {
     return [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; };
 }
@@ -68,10 +63,6 @@ shape rounded_box(float x0, float y0, float x1, float y1, float r) {
         return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) +
                std::min(std::max(qx, qy), 0.0f) - r;
     };
-}
-
-shape unite(shape a, shape b) {
-    return [=](float x, float y) { return std::min(a(x, y), b(x, y)); };
 }
 
 canvas::canvas(int width, int height)

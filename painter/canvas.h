@@ -13,7 +13,6 @@ struct rgb {
 rgb mix(rgb a, rgb b, float t);
 rgb hex(unsigned value);
 float clamp01(float v);
-float smoothstep(float e0, float e1, float x);
 
 // Signed distance to a shape: negative inside, in pixels.
 using shape = std::function<float(float x, float y)>;
@@ -22,7 +21,6 @@ shape ellipse(float cx, float cy, float rx, float ry);
 shape capsule(float ax, float ay, float bx, float by, float r);
 shape polygon(std::vector<std::pair<float, float>> points);
 shape rounded_box(float x0, float y0, float x1, float y1, float r);
-shape unite(shape a, shape b);
 
 struct canvas {
     int w, h;

@@ -176,6 +176,14 @@ canvas night_scene(float moon_x, float moon_y, float moon_r, float castle_x, flo
     return c;
 }
 
+// A four-pointed star: two crossed diamonds, size long and thickness wide.
+void paint_sparkle(canvas& c, float x, float y, float size, float thickness, rgb colour) {
+    c.paint(polygon({{x - size, y}, {x, y - thickness}, {x + size, y}, {x, y + thickness}}),
+            colour);
+    c.paint(polygon({{x, y - size}, {x + thickness, y}, {x, y + size}, {x - thickness, y}}),
+            colour);
+}
+
 // --- sprites -------------------------------------------------------------------------------
 
 canvas bat_frame(int k) {
@@ -247,10 +255,7 @@ canvas ball_frame(int k) {
         const float sx = 12 + d * std::cos(a), sy = 12 + d * std::sin(a),
                     size = 2.0f + 0.6f * (s == 0);
         const rgb spark = s == 0 ? hex(0xffffff) : hex(0xbff4ff);
-        c.paint(polygon({{sx - size, sy}, {sx, sy - 1.1f}, {sx + size, sy}, {sx, sy + 1.1f}}),
-                spark);
-        c.paint(polygon({{sx, sy - size}, {sx + 1.1f, sy}, {sx, sy + size}, {sx - 1.1f, sy}}),
-                spark);
+        paint_sparkle(c, sx, sy, size, 1.1f, spark);
     }
     finish_sprite(c, hex(0x0a1644));
     return c;
@@ -286,16 +291,7 @@ canvas wizard_frame(int k) {
     c.paint(rounded_box(44, 75, 50, 81, 1), hex(0xfff0a0));
     for (const auto& s :
          {std::pair{40.0f, 92.0f}, {56.0f, 100.0f}, {34.0f, 104.0f}, {58.0f, 64.0f}}) {
-        c.paint(polygon({{s.first - 3, s.second},
-                         {s.first, s.second - 0.8f},
-                         {s.first + 3, s.second},
-                         {s.first, s.second + 0.8f}}),
-                gold);
-        c.paint(polygon({{s.first, s.second - 3},
-                         {s.first + 0.8f, s.second},
-                         {s.first, s.second + 3},
-                         {s.first - 0.8f, s.second}}),
-                gold);
+        paint_sparkle(c, s.first, s.second, 3, 0.8f, gold);
     }
     c.paint(ellipse(34, 118, 6, 2.2f), hex(0x2a1a14));
     c.paint(ellipse(58, 118, 6, 2.2f), hex(0x2a1a14));

@@ -29,14 +29,11 @@ void Denever::frissit() {
     }
     if (vane == 1) {
         x -= 5.0f;
-        masked_blit(kdenever.get(), vscreen, 0, 0, static_cast<int>(x), static_cast<int>(y),
-                    kdenever->w, kdenever->h);
+        draw_masked(kdenever.get(), static_cast<int>(x), static_cast<int>(y));
     }
 }
 
 void Denever::loadol() {
-    allapot = allapot > '8' ? '1' : allapot + 1;
-    denever[frame_digit_index] = static_cast<char>(allapot);
-    kdenever.reset();
-    kdenever = load_picture(denever);
+    allapot = next_frame_digit(allapot, '9');
+    load_frame(denever, frame_digit_index, allapot, kdenever);
 }

@@ -43,10 +43,8 @@ void hit_test(game_state& game) {
 }
 
 void advance_player(game_state& game) {
-    game.i = game.i > '7' ? '1' : game.i + 1;
-    game.ember[frame_digit_index] = static_cast<char>(game.i);
-    game.kember.reset();
-    game.kember = load_picture(game.ember);
+    game.i = next_frame_digit(game.i, '8');
+    load_frame(game.ember, frame_digit_index, game.i, game.kember);
 }
 
 // Two pieces of one picture make the endless scroll.
@@ -66,7 +64,7 @@ void draw_player(const game_state& game) {
     const int lowest_row = SCREEN_H - figure->h;
     const int pointer_row = mouse_y;
     const int row = pointer_row < lowest_row ? pointer_row : lowest_row;
-    masked_blit(figure, vscreen, 0, 0, player_x, row, figure->w, figure->h);
+    draw_masked(figure, player_x, row);
 }
 
 }  // namespace

@@ -72,4 +72,8 @@ void grafika_ki() {
 
 bool window_close_requested() { return close_requested; }
 
+void draw_masked(BITMAP* picture, int x, int y) {
+    masked_blit(picture, vscreen, 0, 0, x, y, picture->w, picture->h);
+}
+
 void present() { blit(vscreen, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H); }

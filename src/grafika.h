@@ -20,5 +20,8 @@ void grafika_ki();
 // True once the window's close button has been pressed.
 bool window_close_requested();
 
+// Draws a whole picture into the back buffer, skipping its mask-coloured pixels.
+void draw_masked(BITMAP* picture, int x, int y);
+
 // Copies the whole back buffer to the window.
 void present();

@@ -29,11 +29,8 @@ void Lovedek::frissit() {
     }
     if (vane == 1) {
         x += 4.0f;
-        allapot = allapot > '7' ? '1' : allapot + 1;
-        magicball[frame_digit_index] = static_cast<char>(allapot);
-        kmball.reset();
-        kmball = load_picture(magicball);
-        masked_blit(kmball.get(), vscreen, 0, 0, static_cast<int>(x), static_cast<int>(y),
-                    kmball->w, kmball->h);
+        allapot = next_frame_digit(allapot, '8');
+        load_frame(magicball, frame_digit_index, allapot, kmball);
+        draw_masked(kmball.get(), static_cast<int>(x), static_cast<int>(y));
     }
 }

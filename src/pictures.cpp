@@ -1,11 +1,12 @@
 #include "pictures.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -60,19 +61,24 @@ std::string picture_path(const char* stored_name) {
     return path;
 }
 
+// Runs on every load, so it opens the file once and asks that open file everything.
 std::string check_bmp_file(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? "file is missing" : std::strerror(errno);
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        return errno == ENOENT ? "file is missing" : std::strerror(errno);
-    }
-    if (!S_ISREG(info.st_mode)) return "not a regular file";
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return "cannot open the file";
     unsigned char header[headers_size];
-    if (!file.read(reinterpret_cast<char*>(header), sizeof header)) {
-        return info.st_size == 0 ? "file is empty" : "file is truncated";
+    std::string problem;
+    if (fstat(fd, &info) != 0) {
+        problem = std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        problem = "not a regular file";
+    } else if (read(fd, header, sizeof header) != static_cast<ssize_t>(sizeof header)) {
+        problem = info.st_size == 0 ? "file is empty" : "file is truncated";
+    } else {
+        problem = check_header(header, static_cast<std::uint64_t>(info.st_size));
     }
-    return check_header(header, static_cast<std::uint64_t>(info.st_size));
+    close(fd);
+    return problem;
 }
 
 picture load_picture(const char* stored_name) {
@@ -81,6 +87,12 @@ picture load_picture(const char* stored_name) {
     picture loaded(load_bitmap(path.c_str(), nullptr));
     if (!loaded) throw picture_error("cannot read " + path + ": the library could not load it");
     return loaded;
+}
+
+void load_frame(char* name, int digit_index, int digit, picture& current) {
+    name[digit_index] = static_cast<char>(digit);
+    current.reset();
+    current = load_picture(name);
 }
 
 std::vector<std::string> all_picture_names() {

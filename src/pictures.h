@@ -27,6 +27,13 @@ std::string check_bmp_file(const std::string& path);
 // Checks the stored name's file, then loads it with load_bitmap; throws picture_error.
 picture load_picture(const char* stored_name);
 
+// The frame digit after digit in a cycle '1'..last.
+inline int next_frame_digit(int digit, char last) { return digit >= last ? '1' : digit + 1; }
+
+// Stores the frame digit in the frame file name, releases the current picture and loads the
+// frame's own.
+void load_frame(char* name, int digit_index, int digit, picture& current);
+
 // The stored names of every picture the game reads, frame by frame.
 std::vector<std::string> all_picture_names();
 

@@ -49,9 +49,19 @@ class bad_picture : public ::testing::Test {
     }
 };
 
+using spoiler = std::function<void(bad_picture&, bytes&)>;
+
+// Writes the good picture with one 32-bit header field replaced.
+spoiler with_field(std::size_t at, std::uint32_t value) {
+    return [=](bad_picture& t, bytes& b) {
+        put_u32(b, at, value);
+        t.write(b);
+    };
+}
+
 struct spoil {
     const char* name;
-    std::function<void(bad_picture&, bytes&)> make;  // writes the spoiled file
+    spoiler make;  // writes the spoiled file
     const char* reason;
 };
 
@@ -79,36 +89,12 @@ const spoil spoils[] = {
          t.write(b);
      },
      "does not match the file's length"},
-    {"absurd width",
-     [](bad_picture& t, bytes& b) {
-         put_u32(b, 18, 1u << 30);
-         t.write(b);
-     },
-     "absurd dimensions"},
-    {"negative height",
-     [](bad_picture& t, bytes& b) {
-         put_u32(b, 22, static_cast<std::uint32_t>(-24));
-         t.write(b);
-     },
-     "absurd dimensions"},
-    {"zero width",
-     [](bad_picture& t, bytes& b) {
-         put_u32(b, 18, 0);
-         t.write(b);
-     },
-     "absurd dimensions"},
-    {"pixel offset beyond a palette",
-     [](bad_picture& t, bytes& b) {
-         put_u32(b, 10, 54 + 4 * 300);
-         t.write(b);
-     },
+    {"absurd width", with_field(18, 1u << 30), "absurd dimensions"},
+    {"negative height", with_field(22, static_cast<std::uint32_t>(-24)), "absurd dimensions"},
+    {"zero width", with_field(18, 0), "absurd dimensions"},
+    {"pixel offset beyond a palette", with_field(10, 54 + 4 * 300),
      "pixel data offset out of range"},
-    {"compressed",
-     [](bad_picture& t, bytes& b) {
-         put_u32(b, 30, 1);
-         t.write(b);
-     },
-     "unsupported compression"},
+    {"compressed", with_field(30, 1), "unsupported compression"},
 };
 
 }  // namespace
