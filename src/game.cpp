@@ -110,10 +110,12 @@ void game_frame(game_state& game) {
     --counter;
 }
 
+bool game_over() { return key[KEY_ESC] || window_close_requested(); }
+
 void play() {
     game_state game = start_game(static_cast<unsigned>(std::time(nullptr)));
     // ESC is looked at before every frame, never inside one.
-    while (!key[KEY_ESC] && !window_close_requested()) {
+    while (!game_over()) {
         if (counter > 0) {
             game_frame(game);
         } else {

@@ -27,5 +27,7 @@ game_state start_game(unsigned seed);
 void game_frame(game_state& game);
 // Whether ball n hits bat m under the game's edge rules.
 bool ball_hits_bat(const Lovedek& ball, const Denever& bat);
+// Whether the game ends at this loop test: ESC, or the window's close button.
+bool game_over();
 // Plays one game until ESC or the window's close button.
 void play();
