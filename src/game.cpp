@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "grafika.h"
+#include "input.h"
 #include "ticks.h"
 
 namespace {
@@ -22,7 +23,7 @@ void fire(game_state& game) {
 }
 
 void shot_tick(game_state& game) {
-    if (mouse_b != 0) fire(game);
+    if (any_button_pressed()) fire(game);
     for (Denever& bat : game.deneverek) {
         bat.loadol();
         bat.vane = 1;
@@ -95,6 +96,8 @@ game_state start_game(unsigned seed) {
     install_int_ex(szamlalo, MSEC_TO_TIMER(50));
     install_int_ex(lo, MSEC_TO_TIMER(100));
     counter = 0;
+    // The click on Start, or an ESC tapped in the menu, is not this game's.
+    forget_presses();
     return game;
 }
 
@@ -110,7 +113,7 @@ void game_frame(game_state& game) {
     --counter;
 }
 
-bool game_over() { return key[KEY_ESC] || window_close_requested(); }
+bool game_over() { return escape_pressed() || quit_requested(); }
 
 void play() {
     game_state game = start_game(static_cast<unsigned>(std::time(nullptr)));

@@ -2,34 +2,27 @@
 
 #include <jpgalleg.h>
 #include <sys/prctl.h>
+#include <sys/shm.h>
+#include <unistd.h>
 
-#include <atomic>
+#include <fstream>
+#include <sstream>
 #include <string>
 
-#include "ticks.h"
+#include "input.h"
 
 BITMAP* vscreen = nullptr;
 
 namespace {
-
-// Set from the library's input thread, read by the loops.
-std::atomic<bool> close_requested{false};
-
-void on_close_button() {
-    close_requested = true;
-    wake_loop();
-}
-
-// Called by the library after it has updated key[]; ESC ends a game without waiting for a tick.
-void on_key(int scancode) {
-    if ((scancode & 0x7f) == KEY_ESC) wake_loop();
-}
 
 // The library's input thread, started by allegro_init, wakes every millisecond to poll and
 // reads its input only every 10 ms. Letting those idle wake-ups be coalesced (timer slack)
 // cuts the library's idle CPU use by more than half; the slack is restored before the timer
 // thread starts, so the ticks stay on time.
 int start_library() {
+    // The game has no settings: the library runs on its defaults and never parses an
+    // allegro.cfg (a damaged one can hang its parser).
+    set_config_file("/dev/null");
     const int default_slack = prctl(PR_GET_TIMERSLACK);
     prctl(PR_SET_TIMERSLACK, 4'000'000L);
     const int result = allegro_init();
@@ -42,9 +35,31 @@ std::string library_reason() {
     return allegro_error[0] ? allegro_error : "no display or system driver could be started";
 }
 
+// The library shares the window's image with the X server through a segment it creates open to
+// every local user and never marks for removal, so any unclean end would leave it behind. Once
+// the server has attached it, narrow it to its owner and let it go with the last user.
+void protect_window_memory() {
+    std::ifstream table("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(table, line);  // column names
+    while (std::getline(table, line)) {
+        std::istringstream row(line);
+        long key = 0, perms = 0, size = 0, creator = 0;
+        int id = -1;
+        row >> key >> id >> perms >> size >> creator;
+        shmid_ds info{};
+        if (creator != getpid() || shmctl(id, IPC_STAT, &info) != 0) continue;
+        if (info.shm_nattch < 2) continue;  // the server has not attached it
+        info.shm_perm.mode = 0600;
+        shmctl(id, IPC_SET, &info);
+        shmctl(id, IPC_RMID, nullptr);
+    }
+}
+
 }  // namespace
 
 void grafika_be(int resx, int resy) {
+    const ignored_signals ignored = save_ignored_signals();
     if (start_library() != 0) throw graphics_error("cannot start the library: " + library_reason());
     if (install_keyboard() != 0)
         throw graphics_error("cannot use the keyboard: " + library_reason());
@@ -59,9 +74,10 @@ void grafika_be(int resx, int resy) {
                              std::to_string(resy) +
                              " window in 32-bit colour: " + library_reason());
     }
+    protect_window_memory();
     set_window_title("Magic Bats");
-    set_close_button_callback(on_close_button);
-    keyboard_lowlevel_callback = on_key;
+    install_input_callbacks();
+    install_quit_signals(ignored);
 }
 
 void grafika_ki() {
@@ -69,8 +85,6 @@ void grafika_ki() {
     vscreen = nullptr;
     allegro_exit();
 }
-
-bool window_close_requested() { return close_requested; }
 
 void draw_masked(BITMAP* picture, int x, int y) {
     masked_blit(picture, vscreen, 0, 0, x, y, picture->w, picture->h);

@@ -17,9 +17,6 @@ void grafika_be(int resx, int resy);
 // Releases the back buffer and shuts the library down; safe after a failed grafika_be.
 void grafika_ki();
 
-// True once the window's close button has been pressed.
-bool window_close_requested();
-
 // Draws a whole picture into the back buffer, skipping its mask-coloured pixels.
 void draw_masked(BITMAP* picture, int x, int y);
 

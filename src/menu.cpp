@@ -2,11 +2,10 @@
 
 #include "game.h"
 #include "grafika.h"
+#include "input.h"
 #include "ticks.h"
 
 namespace {
-
-bool left_button_down() { return mouse_b & 1; }
 
 void draw_whole(BITMAP* picture, int x, int y) {
     blit(picture, vscreen, 0, 0, x, y, picture->w, picture->h);
@@ -27,6 +26,7 @@ menu_state open_menu() {
     menu.kilep = 0;
     show_mouse(screen);
     counter = 0;
+    forget_presses();
     return menu;
 }
 
@@ -41,15 +41,16 @@ void menu_frame(menu_state& menu) {
     draw_whole(menu.start.get(), 300, 100);
     draw_whole(menu.exit.get(), 300, 150);
     present();
-    if (in_exit_box(mouse_x, mouse_y) && left_button_down()) menu.kilep = 1;
-    // A click acts while held: no wait for the release.
-    if (in_start_box(mouse_x, mouse_y) && left_button_down()) play();
+    // A click acts while held, with no wait for the release; a quicker one counts too.
+    const bool left = left_button_pressed();
+    if (in_exit_box(mouse_x, mouse_y) && left) menu.kilep = 1;
+    if (in_start_box(mouse_x, mouse_y) && left) play();
     --counter;
 }
 
 void jatekmenu() {
     menu_state menu = open_menu();
-    while (menu.kilep != 1 && !window_close_requested()) {
+    while (menu.kilep != 1 && !quit_requested()) {
         if (counter > 0) {
             menu_frame(menu);
         } else {

@@ -16,21 +16,52 @@ constexpr std::size_t headers_size = file_header_size + info_header_size;
 // The library reads everything between the headers and the pixels as a palette of at most
 // 256 entries; a larger gap would overrun it.
 constexpr std::uint32_t max_palette_bytes = 256 * 4;
+// An 8-bit picture's pixels index all 256 entries, and the library converts all of them.
+constexpr std::uint32_t full_palette_bytes = 256 * 4;
 constexpr std::int32_t max_side = 4096;
+// The layout: sprites and buttons fit in the window; a background covers it (a smaller one
+// would leave stale pixels beside it) and is loaded once, so it may be larger.
+constexpr std::int32_t window_w = 800, window_h = 600;
+constexpr std::int32_t max_background_w = 4096, max_background_h = 1200;
 
 std::uint32_t read_u32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 std::uint16_t read_u16(const unsigned char* p) { return p[0] | p[1] << 8; }
 
-std::string check_header(const unsigned char* h, std::uint64_t length) {
+bool is_background(const std::string& path) {
+    return path.ends_with("/menuhatter.bmp") || path.ends_with("/hatter1.bmp");
+}
+
+std::string size_text(std::int32_t w, std::int32_t h) {
+    return std::to_string(w) + " x " + std::to_string(h);
+}
+
+// Why a picture of this size cannot be shown in the layout; empty when it can.
+std::string check_size(const std::string& path, std::int32_t width, std::int32_t height) {
+    if (is_background(path)) {
+        if (width < window_w || height < window_h)
+            return "background " + size_text(width, height) + " does not cover the " +
+                   size_text(window_w, window_h) + " window";
+        if (width > max_background_w || height > max_background_h)
+            return "background " + size_text(width, height) + " is larger than " +
+                   size_text(max_background_w, max_background_h);
+    } else if (width > window_w || height > window_h) {
+        return "picture " + size_text(width, height) + " is larger than the " +
+               size_text(window_w, window_h) + " window";
+    }
+    return "";
+}
+
+std::string check_header(const std::string& path, const unsigned char* h, std::uint64_t length) {
     if (h[0] != 'B' || h[1] != 'M') return "not a BMP file (wrong magic)";
     if (read_u32(h + 14) != info_header_size) return "unsupported BMP header version";
     const auto width = static_cast<std::int32_t>(read_u32(h + 18));
     const auto height = static_cast<std::int32_t>(read_u32(h + 22));
     if (width < 1 || height < 1 || width > max_side || height > max_side) {
-        return "absurd dimensions " + std::to_string(width) + " x " + std::to_string(height);
+        return "absurd dimensions " + size_text(width, height);
     }
+    if (std::string why = check_size(path, width, height); !why.empty()) return why;
     const std::uint16_t bits = read_u16(h + 28);
     if (read_u16(h + 26) != 1 || (bits != 8 && bits != 24 && bits != 32)) {
         return "unsupported pixel format";
@@ -39,6 +70,9 @@ std::string check_header(const unsigned char* h, std::uint64_t length) {
     const std::uint32_t offset = read_u32(h + 10);
     if (offset < headers_size || offset > headers_size + max_palette_bytes) {
         return "pixel data offset out of range";
+    }
+    if (bits == 8 && offset < headers_size + full_palette_bytes) {
+        return "8-bit picture with a palette of fewer than 256 colours";
     }
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
     if (offset + stride * height > length) return "file is truncated";
@@ -63,7 +97,8 @@ std::string picture_path(const char* stored_name) {
 
 // Runs on every load, so it opens the file once and asks that open file everything.
 std::string check_bmp_file(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a named pipe or a device in a picture's place cannot stall the open.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno == ENOENT ? "file is missing" : std::strerror(errno);
     struct stat info {};
     unsigned char header[headers_size];
@@ -75,7 +110,7 @@ std::string check_bmp_file(const std::string& path) {
     } else if (read(fd, header, sizeof header) != static_cast<ssize_t>(sizeof header)) {
         problem = info.st_size == 0 ? "file is empty" : "file is truncated";
     } else {
-        problem = check_header(header, static_cast<std::uint64_t>(info.st_size));
+        problem = check_header(path, header, static_cast<std::uint64_t>(info.st_size));
     }
     close(fd);
     return problem;

@@ -9,16 +9,16 @@ std::atomic<unsigned> wakeups{0};
 }  // namespace
 
 // Only the callback raises a counter, so the test and the increment need no lock.
-void szamlalo() {
+void szamlalo() noexcept {
     if (counter <= 1) ++counter;
     wake_loop();
 }
 
-void lo() {
+void lo() noexcept {
     if (loves <= 1) ++loves;
 }
 
-void wake_loop() {
+void wake_loop() noexcept {
     ++wakeups;
     wakeups.notify_all();
 }

@@ -4,6 +4,7 @@
 
 #include "allegro_helpers.h"
 #include "grafika.h"
+#include "input.h"
 #include "ticks.h"
 
 namespace {
@@ -26,6 +27,15 @@ const box_case box_cases[] = {
 void just_after_a_tick() {
     counter = 0;
     eventually([] { return counter > 0; });
+}
+
+// Any frame of the wizard whole at column 50 and the given row of a screenshot.
+bool wizard_on(const image& shot, int row) {
+    for (char frame = '1'; frame <= '8'; ++frame) {
+        if (match(shot, read_bmp(std::string("Data/ember") + frame + ".bmp"), 50, row) == 1.0)
+            return true;
+    }
+    return false;
 }
 
 double shows(int x, int y, const char* name) {
@@ -115,8 +125,13 @@ TEST(jatekmenu, exit_returns_from_the_menu_loop_after_showing_exit_lit) {
 
 TEST(jatekmenu, the_close_button_ends_a_running_game_and_then_the_menu) {
     ASSERT_TRUE(move_pointer(385, 115));
+    // Closes the window once a game frame is on it: the wizard at the pointer row.
     std::thread closer([window = game_window()] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!wizard_on(capture(window, 0, 0, 800, 600), 115) &&
+               std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         send_close_request(window);
     });
     {
@@ -124,13 +139,9 @@ TEST(jatekmenu, the_close_button_ends_a_running_game_and_then_the_menu) {
         jatekmenu();
     }
     closer.join();
-    EXPECT_TRUE(window_close_requested());
-    // The last frame on screen is a game frame: the wizard stands at the pointer row.
-    bool wizard_shown = false;
-    for (char frame = '1'; frame <= '8' && !wizard_shown; ++frame) {
-        const std::string name = std::string("Data\\ember") + frame + ".bmp";
-        picture figure = load_picture(name.c_str());
-        wizard_shown = match(pixels(vscreen), pixels(figure.get()), 50, 115) == 1.0;
-    }
-    EXPECT_TRUE(wizard_shown);
+    EXPECT_TRUE(quit_requested());
+    EXPECT_EQ(quit_signal(), 0);
+    clear_quit_request();
+    // The last frame composed is a game frame: the wizard stands at the pointer row.
+    EXPECT_TRUE(wizard_on(pixels(vscreen), 115));
 }

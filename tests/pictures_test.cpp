@@ -1,6 +1,7 @@
 #include "pictures.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -42,6 +43,10 @@ class bad_picture : public ::testing::Test {
     void TearDown() override {
         fs::current_path(old_cwd);
         fs::remove_all(dir);
+    }
+    void use(const std::string& name) {
+        file = dir / "Data" / name;
+        good = read_file(old_cwd / "Data" / name);
     }
     void write(const bytes& b) {
         std::ofstream f(file, std::ios::binary);
@@ -95,6 +100,18 @@ const spoil spoils[] = {
     {"pixel offset beyond a palette", with_field(10, 54 + 4 * 300),
      "pixel data offset out of range"},
     {"compressed", with_field(30, 1), "unsupported compression"},
+    {"8-bit with a 16-colour palette",
+     [](bad_picture& t, bytes& b) {
+         b.erase(b.begin() + 54 + 16 * 4, b.begin() + 54 + 256 * 4);
+         put_u32(b, 10, 54 + 16 * 4);
+         put_u32(b, 2, static_cast<std::uint32_t>(b.size()));
+         t.write(b);
+     },
+     "8-bit picture with a palette of fewer than 256 colours"},
+    {"named pipe", [](bad_picture& t, bytes&) { mkfifo(t.file.c_str(), 0600); },
+     "not a regular file"},
+    {"device", [](bad_picture& t, bytes&) { fs::create_symlink("/dev/zero", t.file); },
+     "not a regular file"},
 };
 
 }  // namespace
@@ -127,6 +144,32 @@ TEST_F(bad_picture, each_fault_is_named_and_never_reaches_the_loader_as_a_crash)
             EXPECT_EQ(std::string(e.what()),
                       "cannot read Data/magicball3.bmp: " + check_bmp_file("Data/magicball3.bmp"));
         }
+    }
+}
+
+// Only the size fields change, so the check must refuse them before reading pixels.
+TEST_F(bad_picture, sizes_the_layout_cannot_show_are_refused) {
+    const struct {
+        const char* picture;
+        std::size_t field;
+        std::uint32_t value;
+        const char* reason;
+    } cases[] = {
+        {"denever1.bmp", 18, 801, "picture 801 x 44 is larger than the 800 x 600 window"},
+        {"denever1.bmp", 22, 4096, "picture 64 x 4096 is larger than the 800 x 600 window"},
+        {"hatter1.bmp", 18, 799, "background 799 x 600 does not cover the 800 x 600 window"},
+        {"menuhatter.bmp", 22, 599, "background 800 x 599 does not cover the 800 x 600 window"},
+        {"hatter1.bmp", 22, 1201, "larger than 4096 x 1200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " field " + std::to_string(c.field));
+        use(c.picture);
+        bytes b = good;
+        put_u32(b, c.field, c.value);
+        write(b);
+        EXPECT_NE(check_bmp_file("Data/" + std::string(c.picture)).find(c.reason),
+                  std::string::npos)
+            << check_bmp_file("Data/" + std::string(c.picture));
     }
 }
 

@@ -1,0 +1,97 @@
+#include "input.h"
+
+#include <allegro.h>
+#include <signal.h>
+
+#include <atomic>
+
+#include "ticks.h"
+
+namespace {
+
+constexpr int quit_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int close_button = -1;
+
+// 0, close_button, or the number of the signal that asked to quit.
+std::atomic<int> quit_request{0};
+// Buttons pressed since the last read (bit 0 left, 1 right, 2 middle), and ESC likewise.
+std::atomic<int> pressed_buttons{0};
+std::atomic<bool> escape_tapped{false};
+
+static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free atomics");
+
+void on_close_button() noexcept {
+    quit_request = close_button;
+    wake_loop();
+}
+
+// Called by the library after it has updated key[]; ESC ends a game without waiting for a tick.
+void on_key(int scancode) noexcept {
+    if (scancode == KEY_ESC) escape_tapped = true;
+    if ((scancode & 0x7f) == KEY_ESC) wake_loop();
+}
+
+void on_mouse(int flags) noexcept {
+    int pressed = 0;
+    if (flags & MOUSE_FLAG_LEFT_DOWN) pressed |= 1;
+    if (flags & MOUSE_FLAG_RIGHT_DOWN) pressed |= 2;
+    if (flags & MOUSE_FLAG_MIDDLE_DOWN) pressed |= 4;
+    if (pressed) pressed_buttons |= pressed;
+}
+
+// Only an atomic store: the loops see it at their next test, at the latest one tick later.
+void on_quit_signal(int number) noexcept {
+    int none = 0;
+    quit_request.compare_exchange_strong(none, number);
+}
+
+// A press that came and went between two reads counts as held at the next read, once.
+int buttons_since_last_read() { return mouse_b | pressed_buttons.exchange(0); }
+
+}  // namespace
+
+void install_input_callbacks() {
+    set_close_button_callback(on_close_button);
+    keyboard_lowlevel_callback = on_key;
+    mouse_callback = on_mouse;
+}
+
+ignored_signals save_ignored_signals() {
+    ignored_signals ignored;
+    for (unsigned n = 0; n < std::size(quit_signals); ++n) {
+        struct sigaction current {};
+        if (sigaction(quit_signals[n], nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            ignored.mask |= 1u << n;
+    }
+    return ignored;
+}
+
+void install_quit_signals(ignored_signals ignored_at_start) {
+    for (unsigned n = 0; n < std::size(quit_signals); ++n) {
+        struct sigaction action {};
+        action.sa_handler = (ignored_at_start.mask & 1u << n) ? SIG_IGN : on_quit_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(quit_signals[n], &action, nullptr);
+    }
+}
+
+bool left_button_pressed() { return buttons_since_last_read() & 1; }
+
+bool any_button_pressed() { return buttons_since_last_read() != 0; }
+
+bool escape_pressed() { return escape_tapped.exchange(false) || key[KEY_ESC]; }
+
+void forget_presses() {
+    pressed_buttons = 0;
+    escape_tapped = false;
+}
+
+bool quit_requested() { return quit_request != 0; }
+
+int quit_signal() {
+    const int request = quit_request;
+    return request > 0 ? request : 0;
+}
+
+void clear_quit_request() { quit_request = 0; }
