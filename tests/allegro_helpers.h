@@ -76,3 +76,19 @@ struct held_escape {
         eventually([] { return key[KEY_ESC] == 0; });
     }
 };
+
+// A press and release that both land between two frames, as a touchpad's tap: the library sees
+// the button go down and up again before the game reads it.
+inline void quick_click(int button) {
+    xdotool("mousedown " + std::to_string(button));
+    eventually([] { return mouse_b != 0; });
+    xdotool("mouseup " + std::to_string(button));
+    eventually([] { return mouse_b == 0; });
+}
+
+inline void quick_escape() {
+    xdotool("keydown Escape");
+    eventually([] { return key[KEY_ESC] != 0; });
+    xdotool("keyup Escape");
+    eventually([] { return key[KEY_ESC] == 0; });
+}

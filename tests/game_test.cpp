@@ -6,6 +6,7 @@
 
 #include "allegro_helpers.h"
 #include "grafika.h"
+#include "input.h"
 #include "ticks.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +191,39 @@ TEST_F(game, a_shot_tick_advances_every_bat_and_sets_it_flying) {
         EXPECT_EQ(g.deneverek[m].vane, 1);
         EXPECT_EQ(g.deneverek[m].allapot, frames[m] > '8' ? '1' : frames[m] + 1);
     }
+}
+
+TEST_F(game, a_quick_click_fires_one_ball_at_the_next_shot_tick) {
+    game_frame(g);  // every ball idle at the launch point
+    quick_click(1);
+    game_frame(g);  // no shot tick: the press waits for one
+    EXPECT_EQ(flying_balls(), 0);
+    shot_frame();
+    EXPECT_EQ(flying_balls(), 1);
+    shot_frame();  // counted once
+    EXPECT_EQ(flying_balls(), 1);
+}
+
+TEST_F(game, a_quick_esc_tap_ends_the_game_at_the_next_loop_test_once) {
+    EXPECT_FALSE(game_over());
+    quick_escape();
+    EXPECT_TRUE(game_over());
+    EXPECT_FALSE(game_over());
+}
+
+TEST(game_start, presses_before_the_game_are_not_the_games) {
+    ASSERT_TRUE(move_pointer(300, 200));
+    quick_click(1);
+    quick_escape();
+    game_state g = start_game(3);
+    remove_int(szamlalo);
+    remove_int(lo);
+    EXPECT_FALSE(game_over());
+    loves = 0;
+    game_frame(g);
+    loves = 1;
+    game_frame(g);
+    for (const Lovedek& b : g.golyok) EXPECT_EQ(b.vane, 0);
 }
 
 TEST(game_start, a_second_game_finds_two_shot_ticks_waiting) {

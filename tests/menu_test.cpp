@@ -89,12 +89,41 @@ TEST(menu_frame, holding_left_over_exit_ends_the_menu) {
     EXPECT_EQ(menu.kilep, 1);
 }
 
-TEST(menu_frame, a_right_click_on_exit_does_nothing) {
+TEST(menu_frame, a_quick_click_on_exit_ends_the_menu) {
     menu_state menu = open_menu();
     ASSERT_TRUE(move_pointer(385, 165));
-    held_button right(3);
+    quick_click(1);
     menu_frame(menu);
-    EXPECT_EQ(menu.kilep, 0);
+    EXPECT_EQ(menu.kilep, 1);
+}
+
+// With ESC held a game started by the frame returns at once and leaves the counter at -1.
+TEST(menu_frame, only_the_left_button_acts_on_start_and_exit) {
+    menu_state menu = open_menu();
+    remove_int(szamlalo);  // the test hands out the ticks
+    held_escape escape;
+    for (int button : {2, 3}) {
+        for (int y : {115, 165}) {
+            SCOPED_TRACE("button " + std::to_string(button) + " at row " + std::to_string(y));
+            ASSERT_TRUE(move_pointer(385, y));
+            held_button held(button);
+            counter = 1;
+            menu_frame(menu);
+            EXPECT_EQ(counter, 0) << "a game was started";
+            EXPECT_EQ(menu.kilep, 0);
+        }
+    }
+}
+
+TEST(menu_frame, a_quick_click_on_start_plays_a_game) {
+    menu_state menu = open_menu();
+    remove_int(szamlalo);  // the test hands out the ticks
+    ASSERT_TRUE(move_pointer(385, 115));
+    held_escape escape;
+    quick_click(1);
+    counter = 1;
+    menu_frame(menu);
+    EXPECT_EQ(counter, -1);
 }
 
 TEST(menu_frame, start_plays_a_game_and_the_counter_then_stands_at_minus_one) {
