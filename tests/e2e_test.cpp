@@ -566,3 +566,15 @@ TEST(e2e, waiting_for_the_next_frame_does_not_hold_a_core) {
     EXPECT_LT(core_share(game.pid()), 0.5) << "in a game, fire held";
     xdotool("mouseup 1");
 }
+
+// An X error in a helper fails the test with the error's text instead of ending the runner.
+TEST(x11_helpers, an_x_error_becomes_an_exception_with_its_text) {
+    try {
+        capture(0x7ffffff, 0, 0, 1, 1);
+        FAIL() << "captured a window that does not exist";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("X error while capturing the window: Bad"),
+                  std::string::npos)
+            << e.what();
+    }
+}

@@ -252,10 +252,13 @@ TEST(painted_pictures, the_game_background_is_a_seamless_loop_without_mask_pixel
     EXPECT_GE(sky.w, 800);
     EXPECT_GE(sky.h, 600);
     EXPECT_FALSE(has_mask_colour(sky));
-    double neighbours = 0;
-    for (int x = 1; x < sky.w; ++x)
-        neighbours = std::max(neighbours, column_difference(sky, x - 1, x));
-    EXPECT_LE(column_difference(sky, sky.w - 1, 0), neighbours);
+    // The wrap may differ no more than neighbouring columns typically do: a seam stands out
+    // against the 95th percentile, where the largest difference (a tree's edge) would hide it.
+    std::vector<double> neighbours;
+    for (int x = 1; x < sky.w; ++x) neighbours.push_back(column_difference(sky, x - 1, x));
+    std::sort(neighbours.begin(), neighbours.end());
+    const double typical = neighbours[neighbours.size() * 95 / 100];
+    EXPECT_LE(column_difference(sky, sky.w - 1, 0), typical);
 }
 
 TEST(painted_pictures, sprites_suit_the_launch_point_and_the_hit_test) {

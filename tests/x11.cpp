@@ -7,17 +7,55 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
 namespace {
 
+// Xlib's default reaction to an X error is to end the process, which would take the test runner
+// with it and leave no report. Errors on our own connections become exceptions instead, which
+// fail the test that made the request, with the error's text.
+std::mutex ours_lock;
+std::set<Display*> ours;
+XErrorHandler library_handler = nullptr;
+thread_local std::string x_error;
+
+int on_x_error(Display* d, XErrorEvent* e) {
+    {
+        std::lock_guard<std::mutex> hold(ours_lock);
+        if (!ours.count(d)) return library_handler ? library_handler(d, e) : 0;
+    }
+    char text[256] = "";
+    XGetErrorText(d, e->error_code, text, sizeof text);
+    x_error = std::string(text) + " (request " + std::to_string(e->request_code) + ")";
+    return 0;
+}
+
 struct display {
     Display* d = XOpenDisplay(nullptr);
     display() {
         if (!d) throw std::runtime_error("no X display");
+        static std::once_flag installed;
+        std::call_once(installed, [] { library_handler = XSetErrorHandler(on_x_error); });
+        std::lock_guard<std::mutex> hold(ours_lock);
+        ours.insert(d);
+        x_error.clear();
     }
-    ~display() { XCloseDisplay(d); }
+    ~display() {
+        {
+            std::lock_guard<std::mutex> hold(ours_lock);
+            ours.erase(d);
+        }
+        XCloseDisplay(d);
+    }
+    // Throws the first X error that the requests so far have caused.
+    void check(const char* doing) {
+        XSync(d, False);
+        if (!x_error.empty())
+            throw std::runtime_error(std::string("X error while ") + doing + ": " + x_error);
+    }
 };
 
 Window find_window(Display* d, Window top, const std::string& title) {
@@ -52,6 +90,8 @@ unsigned long wait_for_window(const std::string& title, int timeout_ms) {
     display x;
     do {
         const Window w = find_window(x.d, DefaultRootWindow(x.d), title);
+        // A window may vanish while the tree is walked; that is not this search's error.
+        x_error.clear();
         if (w) return w;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < end);
@@ -68,12 +108,13 @@ void send_close_request(unsigned long window) {
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(x.d, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(x.d, window, False, NoEventMask, &event);
-    XFlush(x.d);
+    x.check("sending the close request");
 }
 
 image capture(unsigned long window, int x0, int y0, int w, int h) {
     display x;
     XImage* shot = XGetImage(x.d, window, x0, y0, w, h, AllPlanes, ZPixmap);
+    x.check("capturing the window");
     if (!shot) throw std::runtime_error("cannot capture the window");
     image out{w, h, std::vector<std::uint32_t>(w * h)};
     for (int y = 0; y < h; ++y) {
