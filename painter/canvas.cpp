@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -18,59 +20,83 @@ rgb hex(unsigned v) {
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+namespace {
+// Bounds of a box grown by a margin that covers the antialiased edge.
+bounds around(float x0, float y0, float x1, float y1, float margin) {
+    return {x0 - margin, y0 - margin, x1 + margin, y1 + margin};
+}
+}  // namespace
+
 shape circle(float cx, float cy, float r) {
-    return [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; };
+    return {[=](float x, float y) { return std::hypot(x - cx, y - cy) - r; },
+            around(cx - r, cy - r, cx + r, cy + r, 1)};
 }
 
 shape ellipse(float cx, float cy, float rx, float ry) {
     // Scaled circle distance: exact enough for antialiasing small shapes.
-    return [=](float x, float y) {
-        const float dx = (x - cx) / rx, dy = (y - cy) / ry;
-        return (std::hypot(dx, dy) - 1) * std::min(rx, ry);
-    };
+    // Covered where hypot(dx, dy) < 1 + 0.5 / min(rx, ry).
+    const float grow = 1 + 0.5f / std::min(rx, ry);
+    return {[=](float x, float y) {
+                const float dx = (x - cx) / rx, dy = (y - cy) / ry;
+                return (std::hypot(dx, dy) - 1) * std::min(rx, ry);
+            },
+            around(cx - rx * grow, cy - ry * grow, cx + rx * grow, cy + ry * grow, 1)};
 }
 
 shape capsule(float ax, float ay, float bx, float by, float r) {
-    return [=](float x, float y) {
-        const float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
-        const float len2 = dx * dx + dy * dy;
-        const float t = len2 > 0 ? clamp01((px * dx + py * dy) / len2) : 0;
-        return std::hypot(px - dx * t, py - dy * t) - r;
-    };
+    return {[=](float x, float y) {
+                const float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
+                const float len2 = dx * dx + dy * dy;
+                const float t = len2 > 0 ? clamp01((px * dx + py * dy) / len2) : 0;
+                return std::hypot(px - dx * t, py - dy * t) - r;
+            },
+            around(std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by), r + 1)};
 }
 
 shape polygon(std::vector<std::pair<float, float>> pts) {
-    return [pts = std::move(pts)](float x, float y) {
-        float best = 1e9f;
-        bool inside = false;
-        for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
-            const auto [xi, yi] = pts[i];
-            const auto [xj, yj] = pts[j];
-            const float ex = xj - xi, ey = yj - yi, wx = x - xi, wy = y - yi;
-            const float t = clamp01((wx * ex + wy * ey) / (ex * ex + ey * ey));
-            best = std::min(best, std::hypot(wx - ex * t, wy - ey * t));
-            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
-        }
-        return inside ? -best : best;
-    };
+    bounds box{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const auto& [x, y] : pts) {
+        box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+    }
+    box = around(box.x0, box.y0, box.x1, box.y1, 1);
+    return {[pts = std::move(pts)](float x, float y) {
+                float best = 1e9f;
+                bool inside = false;
+                for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+                    const auto [xi, yi] = pts[i];
+                    const auto [xj, yj] = pts[j];
+                    const float ex = xj - xi, ey = yj - yi, wx = x - xi, wy = y - yi;
+                    const float t = clamp01((wx * ex + wy * ey) / (ex * ex + ey * ey));
+                    best = std::min(best, std::hypot(wx - ex * t, wy - ey * t));
+                    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+                        inside = !inside;
+                }
+                return inside ? -best : best;
+            },
+            box};
 }
 
 shape rounded_box(float x0, float y0, float x1, float y1, float r) {
-    return [=](float x, float y) {
-        const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-        const float qx = std::abs(x - cx) - ((x1 - x0) / 2 - r);
-        const float qy = std::abs(y - cy) - ((y1 - y0) / 2 - r);
-        return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) +
-               std::min(std::max(qx, qy), 0.0f) - r;
-    };
+    return {[=](float x, float y) {
+                const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+                const float qx = std::abs(x - cx) - ((x1 - x0) / 2 - r);
+                const float qy = std::abs(y - cy) - ((y1 - y0) / 2 - r);
+                return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) +
+                       std::min(std::max(qx, qy), 0.0f) - r;
+            },
+            around(x0, y0, x1, y1, 1)};
 }
 
 canvas::canvas(int width, int height)
     : w(width), h(height), colour(width * height, rgb{0, 0, 0}), cover(width * height, 0) {}
 
 void canvas::paint(const shape& s, const std::function<rgb(float, float)>& fill, float opacity) {
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
+    const int x0 = std::max(0.0f, std::floor(s.box.x0)),
+              x1 = std::min<float>(w, std::ceil(s.box.x1));
+    const int y0 = std::max(0.0f, std::floor(s.box.y0)),
+              y1 = std::min<float>(h, std::ceil(s.box.y1));
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
             const float px = x + 0.5f, py = y + 0.5f;
             const float a = clamp01(0.5f - s(px, py)) * opacity;
             if (a <= 0) continue;
@@ -289,5 +315,5 @@ void write_bmp(const canvas& c, const std::string& path, bool keep_mask, int bit
         bits == 8 ? encode_8(c, keep_mask) : encode_24(c, keep_mask);
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!file) throw std::runtime_error("cannot write " + path);
+    if (!file) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
 }

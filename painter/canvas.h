@@ -14,8 +14,20 @@ rgb mix(rgb a, rgb b, float t);
 rgb hex(unsigned value);
 float clamp01(float v);
 
-// Signed distance to a shape: negative inside, in pixels.
-using shape = std::function<float(float x, float y)>;
+// Where a shape can cover pixels; outside it the distance is at least half a pixel.
+struct bounds {
+    float x0 = -1e9f, y0 = -1e9f, x1 = 1e9f, y1 = 1e9f;  // everywhere, unless known
+};
+
+// Signed distance to a shape: negative inside, in pixels. Painting visits only its bounds.
+struct shape {
+    std::function<float(float x, float y)> distance;
+    bounds box;
+
+    template <typename F>
+    shape(F f, bounds b = {}) : distance(std::move(f)), box(b) {}
+    float operator()(float x, float y) const { return distance(x, y); }
+};
 shape circle(float cx, float cy, float r);
 shape ellipse(float cx, float cy, float rx, float ry);
 shape capsule(float ax, float ay, float bx, float by, float r);

@@ -11,13 +11,12 @@
 #include <string>
 
 #include "canvas.h"
+#include "layout.h"
 #include "lettering.h"
 
 namespace {
 
 constexpr float tau = 2 * std::numbers::pi_v<float>;
-constexpr int screen_w = 800;
-constexpr int screen_h = 600;
 
 // Repeatable pseudo-random numbers in [0, 1).
 float hash01(int i, int salt) {
@@ -29,7 +28,7 @@ float hash01(int i, int salt) {
 }
 
 // Periodic over the screen width, so the scrolling background wraps without a seam.
-float wave(float x, int k, float phase) { return std::sin(tau * k * x / screen_w + phase); }
+float wave(float x, int k, float phase) { return std::sin(tau * k * x / window_w + phase); }
 
 float far_hill_top(float x) {
     return 438 + 22 * wave(x, 1, 0.6f) + 13 * wave(x, 3, 1.9f) + 6 * wave(x, 7, 0.2f);
@@ -64,11 +63,11 @@ void paint_sky(canvas& c) {
 
 void paint_stars(canvas& c, float moon_x, float moon_y, float moon_r) {
     for (int i = 0; i < 230; ++i) {
-        const float x = hash01(i, 1) * screen_w, y = std::pow(hash01(i, 2), 1.4f) * 430;
+        const float x = hash01(i, 1) * window_w, y = std::pow(hash01(i, 2), 1.4f) * 430;
         if (std::hypot(x - moon_x, y - moon_y) < moon_r * 1.8f) continue;
         const float bright = 0.35f + 0.65f * hash01(i, 3);
         const rgb tint = mix(hex(0xbfd4ff), hex(0xfff1c4), hash01(i, 4));
-        for (float copy : {x - screen_w, x, x + screen_w}) {
+        for (float copy : {x - window_w, x, x + window_w}) {
             c.glow(copy, y, 1.6f + 1.6f * bright, tint, 1.4f * bright);
             if (bright > 0.9f) {  // the brightest stars twinkle with rays
                 c.paint(capsule(copy - 5, y, copy + 5, y, 0.35f), tint, 0.6f);
@@ -147,9 +146,9 @@ void paint_castle(canvas& c, float left, float base, float scale) {
 void paint_trees(canvas& c, int count, int salt) {
     const rgb pine = hex(0x0b0a1d);
     for (int i = 0; i < count; ++i) {
-        const float x = hash01(i, salt) * screen_w, height = 26 + 36 * hash01(i, salt + 1);
+        const float x = hash01(i, salt) * window_w, height = 26 + 36 * hash01(i, salt + 1);
         const float base = near_hill_top(x) + 6;
-        for (float copy : {x - screen_w, x, x + screen_w}) {
+        for (float copy : {x - window_w, x, x + window_w}) {
             for (int tier = 0; tier < 3; ++tier) {
                 const float ty = base - height * (0.25f + 0.3f * tier),
                             half = height * (0.32f - 0.07f * tier);
@@ -163,7 +162,7 @@ void paint_trees(canvas& c, int count, int salt) {
 }
 
 canvas night_scene(float moon_x, float moon_y, float moon_r, float castle_x, float castle_scale) {
-    canvas c(screen_w, screen_h);
+    canvas c(window_w, window_h);
     paint_sky(c);
     paint_stars(c, moon_x, moon_y, moon_r);
     paint_moon(c, moon_x, moon_y, moon_r);
@@ -187,7 +186,7 @@ void paint_sparkle(canvas& c, float x, float y, float size, float thickness, rgb
 // --- sprites -------------------------------------------------------------------------------
 
 canvas bat_frame(int k) {
-    canvas c(64, 44);
+    canvas c(bat_w, bat_h);
     // 1 = wings high, -1 = wings low; the tips lag the elbows, so the upstroke differs from
     // the downstroke and no two frames repeat.
     const float beat = std::cos(tau * k / 9), tip_beat = std::cos(tau * k / 9 - 0.9f);
@@ -241,7 +240,7 @@ canvas bat_frame(int k) {
 }
 
 canvas ball_frame(int k) {
-    canvas c(24, 24);
+    canvas c(ball_side, ball_side);
     const float phase = tau * k / 8;
     const float r = 6.6f + 1.0f * std::sin(phase);
     c.paint(circle(12, 12, r), [&](float px, float py) {
@@ -262,7 +261,7 @@ canvas ball_frame(int k) {
 }
 
 canvas wizard_frame(int k) {
-    canvas c(92, 120);
+    canvas c(wizard_w, wizard_h);
     const float phase = tau * k / 8, sway = std::sin(phase), flutter = std::sin(phase + 1.2f);
     const rgb robe_light = hex(0x6150c8), robe_dark = hex(0x241a62), gold = hex(0xe8b64a);
     auto robe = [&](float px, float py) {
@@ -376,14 +375,14 @@ void paint_label(canvas& c, const std::string& text, float unit, float stroke, r
 }
 
 canvas button(const canvas& menu, int y, const std::string& label, bool lit) {
-    canvas c(170, 30);
-    c.blit_from(menu, 300, y);
-    const shape plate = rounded_box(0.5f, 0.5f, 169.5f, 29.5f, 9);
+    canvas c(button_w, button_h);
+    c.blit_from(menu, button_x, y);
+    const shape plate = rounded_box(0.5f, 0.5f, button_w - 0.5f, button_h - 0.5f, 9);
     const rgb top = lit ? hex(0x9a52e8) : hex(0x33256e),
               bottom = lit ? hex(0x4a1e9a) : hex(0x160f3c);
-    c.paint(plate, [&](float, float py) { return mix(top, bottom, py / 30); });
-    if (lit) c.glow(85, 15, 90, hex(0xffb8f0), 0.35f);
-    c.paint(rounded_box(4, 3, 166, 13, 6), hex(0xffffff), lit ? 0.16f : 0.07f);
+    c.paint(plate, [&](float, float py) { return mix(top, bottom, py / button_h); });
+    if (lit) c.glow(button_w / 2, button_h / 2, 90, hex(0xffb8f0), 0.35f);
+    c.paint(rounded_box(4, 3, button_w - 4, 13, 6), hex(0xffffff), lit ? 0.16f : 0.07f);
     c.paint([&](float x, float y) { return std::abs(plate(x, y) + 1.2f) - (lit ? 1.2f : 0.8f); },
             lit ? hex(0xffe590) : hex(0xb88a3a));
     paint_label(c, label, 3, lit ? 1.5f : 1.3f, lit ? hex(0xffffff) : hex(0xf0d9a0),
@@ -412,21 +411,14 @@ void save(const canvas& c, const std::filesystem::path& dir, const std::string& 
     write_bmp(c, (dir / name).string(), k == kind::sprite, k == kind::background ? 24 : 8);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path dir = argv[1];
+void paint_all(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     const canvas menu = menu_background();
     save(menu, dir, "menuhatter.bmp", kind::background);
-    save(button(menu, 100, "START", false), dir, "start1.bmp", kind::per_frame);
-    save(button(menu, 100, "START", true), dir, "start2.bmp", kind::per_frame);
-    save(button(menu, 150, "EXIT", false), dir, "exit1.bmp", kind::per_frame);
-    save(button(menu, 150, "EXIT", true), dir, "exit2.bmp", kind::per_frame);
+    save(button(menu, start_y, "START", false), dir, "start1.bmp", kind::per_frame);
+    save(button(menu, start_y, "START", true), dir, "start2.bmp", kind::per_frame);
+    save(button(menu, exit_y, "EXIT", false), dir, "exit1.bmp", kind::per_frame);
+    save(button(menu, exit_y, "EXIT", true), dir, "exit2.bmp", kind::per_frame);
     save(night_scene(600, 110, 44, 190, 1.0f), dir, "hatter1.bmp", kind::background);
     auto frames = [&](const char* stem, int count, canvas (*paint)(int)) {
         for (int k = 0; k < count; ++k)
@@ -435,5 +427,20 @@ int main(int argc, char** argv) {
     frames("ember", 8, wizard_frame);
     frames("denever", 9, bat_frame);
     frames("magicball", 8, ball_frame);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+        return 2;
+    }
+    try {
+        paint_all(argv[1]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "paint_pictures: error: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }

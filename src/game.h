@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "denever.h"
+#include "layout.h"
 #include "lovedek.h"
 #include "pictures.h"
 
 constexpr int ball_count = 20;
 constexpr int bat_count = 15;
-constexpr int player_x = 50;
 
 // One game's state; it lives exactly as long as the game.
 struct game_state {

@@ -1,11 +1,10 @@
 #include "lovedek.h"
 
 #include "grafika.h"
+#include "layout.h"
 
 namespace {
 constexpr int frame_digit_index = 14;
-constexpr float launch_x = 145.0f;
-constexpr int launch_drop = 25;  // rows below the pointer
 }  // namespace
 
 // Starts idle just beyond the right edge; a ball fired before its first update stays there.

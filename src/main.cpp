@@ -8,6 +8,7 @@
 
 #include "grafika.h"
 #include "input.h"
+#include "layout.h"
 #include "menu.h"
 #include "pictures.h"
 
@@ -31,7 +32,7 @@ int main() {
     try {
         // Bad pictures are caught here, before the library's loader could trip over them.
         check_all_pictures();
-        grafika_be(800, 600);
+        grafika_be(window_w, window_h);
         jatekmenu();
     } catch (const std::exception& e) {
         // Shut the window first, so nothing is left frozen on screen while this is written.

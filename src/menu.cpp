@@ -3,6 +3,7 @@
 #include "game.h"
 #include "grafika.h"
 #include "input.h"
+#include "layout.h"
 #include "ticks.h"
 
 namespace {
@@ -11,11 +12,16 @@ void draw_whole(BITMAP* picture, int x, int y) {
     blit(picture, vscreen, 0, 0, x, y, picture->w, picture->h);
 }
 
+// Inside a button's pointer box, which leaves out the button's first column and row.
+bool in_button_box(int x, int y, int top) {
+    return x > button_x && x < button_x + button_w && y > top && y < top + button_h;
+}
+
 }  // namespace
 
-bool in_start_box(int x, int y) { return x > 300 && x <= 469 && y > 100 && y <= 129; }
+bool in_start_box(int x, int y) { return in_button_box(x, y, start_y); }
 
-bool in_exit_box(int x, int y) { return x > 300 && x <= 469 && y > 150 && y <= 179; }
+bool in_exit_box(int x, int y) { return in_button_box(x, y, exit_y); }
 
 menu_state open_menu() {
     menu_state menu;
@@ -38,8 +44,8 @@ void menu_frame(menu_state& menu) {
     menu.exit.reset();
     menu.exit = load_picture(in_exit_box(mouse_x, mouse_y) ? "Data\\exit2.bmp" : "Data\\exit1.bmp");
     blit(menu.hatter.get(), vscreen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
-    draw_whole(menu.start.get(), 300, 100);
-    draw_whole(menu.exit.get(), 300, 150);
+    draw_whole(menu.start.get(), button_x, start_y);
+    draw_whole(menu.exit.get(), button_x, exit_y);
     present();
     // A click acts while held, with no wait for the release; a quicker one counts too.
     const bool left = left_button_pressed();

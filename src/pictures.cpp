@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "layout.h"
+
 namespace {
 
 constexpr std::size_t file_header_size = 14;
@@ -21,8 +23,6 @@ constexpr std::uint32_t full_palette_bytes = 256 * 4;
 constexpr std::int32_t max_side = 4096;
 // The layout: sprites and buttons fit in the window; a background covers it (a smaller one
 // would leave stale pixels beside it) and is loaded once, so it may be larger.
-constexpr std::int32_t window_w = 800, window_h = 600;
-constexpr std::int32_t max_background_w = 4096, max_background_h = 1200;
 
 std::uint32_t read_u32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;

@@ -578,3 +578,12 @@ TEST(x11_helpers, an_x_error_becomes_an_exception_with_its_text) {
             << e.what();
     }
 }
+
+TEST(painter, a_folder_it_cannot_write_is_a_clear_error_with_status_1) {
+    scratch_dir dir(false);
+    write_file(dir.path / "plain-file", "");
+    game_process painter(launch{.program = fs::absolute("paint_pictures"),
+                                .args = {(dir.path / "plain-file" / "Data").string()}});
+    EXPECT_EQ(painter.wait_exit(), 1);
+    EXPECT_EQ(painter.errors().rfind("paint_pictures: error: ", 0), 0u) << painter.errors();
+}

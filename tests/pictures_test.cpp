@@ -10,8 +10,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 
 #include "allegro_helpers.h"
+#include "layout.h"
 
 namespace fs = std::filesystem;
 
@@ -233,14 +235,14 @@ void expect_animation(const std::vector<image>& cycle) {
 
 TEST(painted_pictures, the_menu_fits_its_fixed_layout) {
     const image menu = picture_pixels("Data\\menuhatter.bmp");
-    EXPECT_EQ(menu.w, 800);
-    EXPECT_EQ(menu.h, 600);
+    EXPECT_EQ(menu.w, window_w);
+    EXPECT_EQ(menu.h, window_h);
     EXPECT_FALSE(has_mask_colour(menu));
     for (const char* name :
          {"Data\\start1.bmp", "Data\\start2.bmp", "Data\\exit1.bmp", "Data\\exit2.bmp"}) {
         const image button = picture_pixels(name);
-        EXPECT_EQ(button.w, 170) << name;
-        EXPECT_EQ(button.h, 30) << name;
+        EXPECT_EQ(button.w, button_w) << name;
+        EXPECT_EQ(button.h, button_h) << name;
         EXPECT_FALSE(has_mask_colour(button)) << name;
     }
     EXPECT_TRUE(picture_pixels("Data\\start1.bmp").px != picture_pixels("Data\\start2.bmp").px);
@@ -249,8 +251,8 @@ TEST(painted_pictures, the_menu_fits_its_fixed_layout) {
 
 TEST(painted_pictures, the_game_background_is_a_seamless_loop_without_mask_pixels) {
     const image sky = picture_pixels("Data\\hatter1.bmp");
-    EXPECT_GE(sky.w, 800);
-    EXPECT_GE(sky.h, 600);
+    EXPECT_GE(sky.w, window_w);
+    EXPECT_GE(sky.h, window_h);
     EXPECT_FALSE(has_mask_colour(sky));
     // The wrap may differ no more than neighbouring columns typically do: a seam stands out
     // against the 95th percentile, where the largest difference (a tree's edge) would hide it.
@@ -267,7 +269,37 @@ TEST(painted_pictures, sprites_suit_the_launch_point_and_the_hit_test) {
     expect_animation(wizard);
     expect_animation(bats);
     expect_animation(balls);
-    EXPECT_LE(wizard[0].w, 95);  // a ball leaves at x = 145, in front of the figure at x = 50
-    EXPECT_LE(bats[0].h, 60);    // a new bat may start at y = 539
+    EXPECT_LE(wizard[0].w, max_wizard_w);
+    EXPECT_LE(bats[0].h, max_bat_h);
     EXPECT_GE(bats[0].h, balls[0].h + 10);  // a ball hits only strictly inside a bat's height
+}
+
+namespace {
+
+// FNV-1a of a file's bytes.
+std::uint64_t file_hash(const fs::path& p) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : read_file(p)) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+const fs::path painted_hashes = REPLAY_DIR "/painted_pictures.fnv";
+
+}  // namespace
+
+// The painter is free to get faster, not to paint differently: any change of a picture is made
+// on purpose and re-recorded with scripts/record-replay.sh.
+TEST(painted_pictures, are_byte_identical_to_the_recorded_ones) {
+    std::ostringstream now;
+    for (const std::string& name : all_picture_names()) {
+        const fs::path path = picture_path(name.c_str());
+        now << path.filename().string() << ' ' << std::hex << file_hash(path) << std::dec << '\n';
+    }
+    if (std::getenv("MAGICBATS_RECORD_REPLAY")) {
+        std::ofstream(painted_hashes) << now.str();
+        return;
+    }
+    std::ifstream recorded_file(painted_hashes);
+    const std::string recorded((std::istreambuf_iterator<char>(recorded_file)), {});
+    EXPECT_EQ(now.str(), recorded);
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+// The fixed layout that the game's code and the painted pictures both rely on: change a number
+// here and both follow.
+
+constexpr int window_w = 800;
+constexpr int window_h = 600;
+
+// The buttons are drawn at their corner; the pointer box leaves out their first column and row.
+constexpr int button_w = 170;
+constexpr int button_h = 30;
+constexpr int button_x = 300;
+constexpr int start_y = 100;
+constexpr int exit_y = 150;
+
+// The wizard stands at this column; a ball waits at the launch point, launch_drop rows below
+// the pointer, so the figure must end before it.
+constexpr int player_x = 50;
+constexpr int launch_x = 145;
+constexpr int launch_drop = 25;
+constexpr int max_wizard_w = launch_x - player_x;
+// A new bat may start as low as row 539: a taller one would hang below the window.
+constexpr int max_bat_h = window_h - 539 - 1;
+
+// The painted sprites.
+constexpr int wizard_w = 92;
+constexpr int wizard_h = 120;
+constexpr int bat_w = 64;
+constexpr int bat_h = 44;
+constexpr int ball_side = 24;
+
+// Per-frame pictures are at most the window; a background, loaded once, covers the window and
+// stays within these.
+constexpr int max_background_w = 4096;
+constexpr int max_background_h = 1200;
