@@ -1,9 +1,12 @@
-// Paints every picture the game reads and writes them as BMP files into the folder given on the
-// command line (the build's Data/). The files are build output: change this program, not them.
+// Paints every picture the game reads and writes them as BMP files into the first folder given
+// on the command line (the build's Data/), and the game's icons into the second: PNG for the
+// launcher, and the window's icon as C++ source. The files are build output: change this
+// program, not them.
 //
 // Sprites are drawn on the mask colour (255, 0, 255) with hard, outlined silhouettes; the
 // backgrounds are opaque and never contain the mask colour.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "canvas.h"
+#include "icon_files.h"
 #include "layout.h"
 #include "lettering.h"
 
@@ -404,6 +408,71 @@ canvas menu_background() {
     return c;
 }
 
+// --- the icon --------------------------------------------------------------------------------
+
+// Draws a sprite scaled up, sampling its colour and coverage bilinearly.
+void stamp_scaled(canvas& target, const canvas& sprite, float x, float y, float scale) {
+    auto sample = [&](float sx, float sy, auto get) {
+        const int x0 = std::clamp(static_cast<int>(std::floor(sx)), 0, sprite.w - 1),
+                  y0 = std::clamp(static_cast<int>(std::floor(sy)), 0, sprite.h - 1);
+        const int x1 = std::min(x0 + 1, sprite.w - 1), y1 = std::min(y0 + 1, sprite.h - 1);
+        const float fx = clamp01(sx - x0), fy = clamp01(sy - y0);
+        return get(x0, y0) * (1 - fx) * (1 - fy) + get(x1, y0) * fx * (1 - fy) +
+               get(x0, y1) * (1 - fx) * fy + get(x1, y1) * fx * fy;
+    };
+    for (int ty = 0; ty < target.h; ++ty) {
+        for (int tx = 0; tx < target.w; ++tx) {
+            const float sx = (tx + 0.5f - x) / scale - 0.5f, sy = (ty + 0.5f - y) / scale - 0.5f;
+            if (sx < -1 || sy < -1 || sx > sprite.w || sy > sprite.h) continue;
+            const float cover =
+                sample(sx, sy, [&](int i, int j) { return sprite.cover[j * sprite.w + i]; });
+            if (cover <= 0) continue;
+            auto channel = [&](float rgb::*ch) {
+                return sample(sx, sy,
+                              [&](int i, int j) {
+                                  return sprite.colour[j * sprite.w + i].*ch *
+                                         sprite.cover[j * sprite.w + i];
+                              }) /
+                       cover;
+            };
+            const rgb colour{channel(&rgb::r), channel(&rgb::g), channel(&rgb::b)};
+            target.at(tx, ty) = mix(target.at(tx, ty), colour, clamp01(cover));
+        }
+    }
+}
+
+// The launcher's and the window's icon, from the game's own art: a bat and a magic ball
+// before the moon, on a rounded square of night sky.
+canvas icon_art() {
+    constexpr int size = 256;
+    canvas c(size, size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) c.at(x, y) = mix(hex(0x0b0d33), hex(0x5a3070), y / 255.0f);
+    }
+    for (int i = 0; i < 14; ++i) {
+        c.glow(hash01(i, 21) * size, hash01(i, 22) * 120, 3.2f, hex(0xdfe6ff), 1.2f);
+    }
+    paint_moon(c, 176, 82, 50);
+    stamp_scaled(c, bat_frame(2), 22, 96, 3.3f);
+    stamp_scaled(c, ball_frame(1), 150, 178, 2.6f);
+    std::fill(c.cover.begin(), c.cover.end(), 0.0f);
+    const shape plate = rounded_box(8, 8, size - 8, size - 8, 44);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) c.coverage(x, y) = clamp01(0.5f - plate(x + 0.5f, y + 0.5f));
+    }
+    return c;
+}
+
+void paint_icons(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    const canvas art = icon_art();
+    for (int size : {48, 64, 128, 256}) {
+        write_png(size == 256 ? art : scaled(art, size),
+                  (dir / ("magicbats-" + std::to_string(size) + ".png")).string());
+    }
+    write_xpm_source(scaled(art, 48), (dir / "window_icon.cpp").string(), "magicbats_window_icon");
+}
+
 // Pictures loaded every frame are 8-bit: the library's loader reads a file byte by byte, so a
 // third of the bytes is about half the time. The two backgrounds, loaded once, keep 24 bits.
 enum class kind { background, per_frame, sprite };
@@ -432,12 +501,13 @@ void paint_all(const std::filesystem::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s PICTURE_DIR ICON_DIR\n", argv[0]);
         return 2;
     }
     try {
         paint_all(argv[1]);
+        paint_icons(argv[2]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "paint_pictures: error: %s\n", e.what());
         return 1;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Configures once and builds into build/: the given targets, or everything (game, pictures,
-# tests, benchmark).
+# Builds into build/: the given targets, or everything. Configures with the game-only preset when
+# there is no usable configuration yet (none, or one that failed half-way); the test command
+# configures with the developer preset itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+[ -f build/Makefile ] || cmake --preset default >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 cmake --build build -j"$(nproc)" "${targets[@]}"

@@ -2,6 +2,13 @@
 # One command to play: installs what is missing, builds, paints the pictures and starts the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh magicbats >/dev/null
+scripts/setup.sh game
+if [ ! -x build/magicbats ]; then
+  echo "building Magic Bats and painting its pictures (about a minute, only this once)..."
+fi
+mkdir -p build
+if ! scripts/build.sh magicbats >build/play-build.log 2>&1; then
+  cat build/play-build.log >&2
+  exit 1
+fi
 cd build && exec ./magicbats

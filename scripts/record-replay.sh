@@ -3,6 +3,7 @@
 # painted pictures, for a change of pictures or behaviour that is meant; review the diff like code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
+cmake --preset dev >/dev/null
 scripts/build.sh unit_tests >/dev/null
 cd build && MAGICBATS_RECORD_REPLAY=1 ../scripts/with-xvfb.sh ./unit_tests --gtest_filter=replay.*:painted_pictures.are_byte_identical*

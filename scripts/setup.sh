@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game, its painter and its tests need; quiet and quick when all are there.
+# Installs the Debian packages a task needs, quietly and at once when all are there:
+#   setup.sh game      the game and its pictures: a compiler, CMake, pkg-config, Allegro
+#   setup.sh test      that, and the tests, the soak, the benchmark and the install checks
+#   setup.sh package   that, and the Debian packaging tools
 set -euo pipefail
 
-packages=(
-  g++ cmake make pkg-config
-  liballegro4-dev libjpgalleg4-dev
-  libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick valgrind
-)
+game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev)
+test=("${game[@]}" libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-utils
+  imagemagick valgrind desktop-file-utils appstream man-db)
+package=("${test[@]}" dpkg-dev debhelper fakeroot lintian)
+
+case "${1:-game}" in
+  game) packages=("${game[@]}") ;;
+  test) packages=("${test[@]}") ;;
+  package) packages=("${package[@]}") ;;
+  *) echo "usage: $0 [game|test|package]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -17,6 +25,6 @@ done
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "installing: ${missing[*]}"
+echo "installing Debian packages: ${missing[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Runs a command under a private virtual X display, which it starts and stops itself.
+# Runs a command under a private virtual X display, which it starts and stops itself. The server
+# picks a free display number and reports it (-displayfd), so two runs at once never share a
+# display or a pointer.
 set -euo pipefail
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+number_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
+trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null || true; rm -f "$number_file"' EXIT
+for _ in $(seq 200); do
+  [ -s "$number_file" ] && break
+  kill -0 $xvfb_pid 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
   sleep 0.05
 done
-DISPLAY=":$n" "$@"
+display=":$(head -1 "$number_file")"
+if [ "$display" = ":" ] || ! DISPLAY=$display xdpyinfo >/dev/null 2>&1; then
+  echo "Xvfb did not start a display" >&2
+  exit 1
+fi
+DISPLAY=$display "$@"

@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <sys/shm.h>
 #include <unistd.h>
+#include <xalleg.h>
 
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,10 @@
 #include "input.h"
 
 BITMAP* vscreen = nullptr;
+
+// The library's window icon (an XPM), and ours, painted with the pictures.
+extern "C" void* allegro_icon;
+extern const char* magicbats_window_icon[];
 
 namespace {
 
@@ -24,7 +29,7 @@ int start_library() {
     // allegro.cfg (a damaged one can hang its parser).
     set_config_file("/dev/null");
     const int default_slack = prctl(PR_GET_TIMERSLACK);
-    prctl(PR_SET_TIMERSLACK, 4'000'000L);
+    prctl(PR_SET_TIMERSLACK, input_thread_slack_ns);
     const int result = allegro_init();
     prctl(PR_SET_TIMERSLACK, static_cast<long>(default_slack));
     return result;
@@ -60,6 +65,10 @@ void protect_window_memory() {
 
 void grafika_be(int resx, int resy) {
     const ignored_signals ignored = save_ignored_signals();
+    // Our icon and window class, set before the library makes its window, so that a desktop
+    // matches the window to its launcher.
+    allegro_icon = magicbats_window_icon;
+    xwin_set_window_name("magicbats", "magicbats");
     if (start_library() != 0) throw graphics_error("cannot start the library: " + library_reason());
     if (install_keyboard() != 0)
         throw graphics_error("cannot use the keyboard: " + library_reason());

@@ -4,6 +4,10 @@
 
 #include <stdexcept>
 
+// Timer slack of the library's input thread, which wakes every millisecond to poll but reads
+// its input only every 10 ms: letting the wake-ups coalesce costs no input latency.
+constexpr long input_thread_slack_ns = 4'000'000;
+
 // The back buffer every frame is composed into; owned by grafika_be / grafika_ki.
 extern BITMAP* vscreen;
 

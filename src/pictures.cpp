@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 #include "layout.h"
 
 namespace {
+
+std::string folder = "Data";
 
 constexpr std::size_t file_header_size = 14;
 constexpr std::size_t info_header_size = 40;
@@ -87,12 +90,30 @@ void require_fit(const std::string& path) {
 
 }  // namespace
 
+void choose_picture_folder(const std::string& installed_folder) {
+    std::error_code error;
+    if (std::filesystem::is_directory("Data", error)) {
+        folder = "Data";
+    } else if (std::filesystem::is_directory(installed_folder, error)) {
+        folder = installed_folder;
+    } else {
+        throw picture_error(
+            "cannot find the pictures: no folder Data in the working directory, "
+            "and no folder " +
+            installed_folder);
+    }
+}
+
+const std::string& picture_folder() { return folder; }
+
 std::string picture_path(const char* stored_name) {
-    std::string path = stored_name;
-    for (char& c : path) {
+    std::string name = stored_name;
+    const std::string stored_folder = "Data\\";
+    if (name.rfind(stored_folder, 0) == 0) name = folder + "/" + name.substr(stored_folder.size());
+    for (char& c : name) {
         if (c == '\\') c = '/';
     }
-    return path;
+    return name;
 }
 
 // Runs on every load, so it opens the file once and asks that open file everything.

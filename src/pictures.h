@@ -18,7 +18,14 @@ struct picture_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// "Data\ember1.bmp" -> "Data/ember1.bmp": the stored names use '\' as the separator.
+// Reads the pictures from ./Data when the working directory has that folder, otherwise from
+// installed_folder; throws picture_error naming both when neither is a folder.
+void choose_picture_folder(const std::string& installed_folder);
+// The folder the pictures are read from: "Data" unless choose_picture_folder chose another.
+const std::string& picture_folder();
+
+// "Data\ember1.bmp" -> "Data/ember1.bmp", or the same file in the chosen folder: the stored
+// names use '\' as the separator.
 std::string picture_path(const char* stored_name);
 
 // Why the BMP file at path is unfit for the library's loader; empty when it is fit.

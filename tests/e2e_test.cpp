@@ -266,7 +266,11 @@ TEST(e2e, a_bad_picture_is_reported_before_any_window_opens) {
         std::function<void(const fs::path&)> spoil;
         const char* message;
     } cases[] = {
-        {"no pictures at all", [](const fs::path& d) { fs::remove_all(d / "Data"); },
+        {"an empty Data folder",
+         [](const fs::path& d) {
+             fs::remove_all(d / "Data");
+             fs::create_directory(d / "Data");
+         },
          "error: cannot read Data/menuhatter.bmp: file is missing\n"},
         {"a frame cut short",
          [](const fs::path& d) { fs::resize_file(d / "Data" / "magicball3.bmp", 100); },
@@ -583,7 +587,8 @@ TEST(painter, a_folder_it_cannot_write_is_a_clear_error_with_status_1) {
     scratch_dir dir(false);
     write_file(dir.path / "plain-file", "");
     game_process painter(launch{.program = fs::absolute("paint_pictures"),
-                                .args = {(dir.path / "plain-file" / "Data").string()}});
+                                .args = {(dir.path / "plain-file" / "Data").string(),
+                                         (dir.path / "plain-file" / "icons").string()}});
     EXPECT_EQ(painter.wait_exit(), 1);
     EXPECT_EQ(painter.errors().rfind("paint_pictures: error: ", 0), 0u) << painter.errors();
 }
