@@ -1,48 +1,86 @@
-// Times one game frame with every bat and ball on screen, one menu frame, and single picture
-// loads, with the real library in a real window (run it under a virtual display).
+// Times one game frame with every bat and ball on screen (as many as the game has, and more),
+// one menu frame, single picture loads and the pointer's latency, with the real library in a
+// real window (run it under a virtual display).
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "game.h"
 #include "grafika.h"
 #include "menu.h"
 #include "pictures.h"
 #include "ticks.h"
+#include "x11.h"
 
 namespace {
 
-// Puts all 15 bats and all 20 balls on screen, flying.
-void fill_the_sky(game_state& g) {
-    for (int m = 0; m < bat_count; ++m) {
+// Puts every bat and ball on screen, flying, with more of each than the game has when asked.
+void fill_the_sky(game_state& g, int bats, int balls) {
+    while (static_cast<int>(g.deneverek.size()) < bats) g.deneverek.emplace_back();
+    while (static_cast<int>(g.golyok.size()) < balls) g.golyok.emplace_back();
+    for (int m = 0; m < bats; ++m) {
         g.deneverek[m].vane = 1;
-        g.deneverek[m].x = 150.0f + 40 * m;
-        g.deneverek[m].y = 30.0f * m;
+        g.deneverek[m].x = 150.0f + (40 * m) % 600;
+        g.deneverek[m].y = (30.0f * m) - 500.0f * (m / 17);
     }
-    for (int n = 0; n < ball_count; ++n) {
+    for (int n = 0; n < balls; ++n) {
         g.golyok[n].vane = 1;
-        g.golyok[n].x = 150.0f + 30 * n;
+        g.golyok[n].x = 150.0f + (30 * n) % 600;
         g.golyok[n].y = 560.0f;  // below the bats: every ball keeps flying
     }
 }
 
+// A game frame with 15 bats and 20 balls as the game has, and with four and ten times as many.
 void game_frame_all_flying(benchmark::State& state) {
     const bool shot_tick = state.range(0) != 0;
+    const int bats = static_cast<int>(state.range(1)), balls = static_cast<int>(state.range(2));
     game_state g = start_game(1);
     remove_int(szamlalo);
     remove_int(lo);
     for (auto _ : state) {
         state.PauseTiming();
-        fill_the_sky(g);
+        fill_the_sky(g, bats, balls);
         loves = shot_tick ? 1 : 0;
         state.ResumeTiming();
         game_frame(g);
     }
 }
 BENCHMARK(game_frame_all_flying)
-    ->ArgName("shot_tick")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"shot_tick", "bats", "balls"})
+    ->ArgsProduct({{0, 1}, {bat_count}, {ball_count}})
+    ->Args({1, 60, 80})
+    ->Args({1, 150, 200})
     ->Unit(benchmark::kMicrosecond);
+
+// From a pointer move sent to the X server to the library's mouse_x showing it.
+void pointer_latency(benchmark::State& state) {
+    const unsigned long window = wait_for_window("Magic Bats", 2000);
+    int x = 100;
+    for (auto _ : state) {
+        x = x == 100 ? 101 : 100;
+        const auto start = std::chrono::steady_clock::now();
+        xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " 300");
+        const auto sent = std::chrono::steady_clock::now();
+        while (mouse_x != x) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
+        benchmark::DoNotOptimize(start);
+    }
+}
+BENCHMARK(pointer_latency)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Repetitions(1)
+    ->ComputeStatistics("max",
+                        [](const std::vector<double>& v) {
+                            return *std::max_element(v.begin(), v.end());
+                        })
+    ->Unit(benchmark::kMillisecond);
 
 void menu_frame_idle(benchmark::State& state) {
     menu_state menu = open_menu();

@@ -55,8 +55,10 @@ void draw_background(game_state& game) {
     game.x1 += 2.0f;
     if (game.x1 > width) game.x1 = 0.0f;
     const int offset = static_cast<int>(game.x1);
-    masked_blit(background, vscreen, offset, 0, 0, 0, width - offset, SCREEN_H);
-    masked_blit(background, vscreen, 0, 0, width - offset, 0, offset, SCREEN_H);
+    // A picture without mask-coloured pixels copies the same pixels opaque, at a third the cost.
+    auto copy = game.hatter1_masked ? masked_blit : blit;
+    copy(background, vscreen, offset, 0, 0, 0, width - offset, SCREEN_H);
+    copy(background, vscreen, 0, 0, width - offset, 0, offset, SCREEN_H);
 }
 
 // The figure's bottom edge stays on screen; there is no limit at the top.
@@ -84,6 +86,7 @@ game_state start_game(unsigned seed) {
     game.x1 = 0.0f;
     game.i = '1';
     game.hatter1 = load_picture("Data\\hatter1.bmp");
+    game.hatter1_masked = has_mask_colour(game.hatter1.get());
     std::strcpy(game.ember, "Data\\ember1.bmp");
     std::srand(seed);
     game.kember = load_picture(game.ember);

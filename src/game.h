@@ -15,6 +15,7 @@ struct game_state {
     float x1 = 0.0f;  // background scroll offset
     int i = '1';      // the wizard's frame digit '1'..'8'
     picture hatter1;
+    bool hatter1_masked = true;  // whether hatter1 holds mask-coloured pixels
     char ember[25] = {};
     picture kember;
     std::vector<Lovedek> golyok;

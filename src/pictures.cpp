@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "layout.h"
 
@@ -83,6 +85,59 @@ std::string check_header(const std::string& path, const unsigned char* h, std::u
     return "";
 }
 
+// What tells a file apart from the same path rewritten or replaced since it was checked.
+struct file_identity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified, changed;
+    bool operator==(const file_identity& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+file_identity identity(const struct stat& s) {
+    return {s.st_dev, s.st_ino, s.st_size, s.st_mtim, s.st_ctim};
+}
+
+// File times come from a clock that ticks every few milliseconds, so a file rewritten within a
+// tick of its check could keep its identity: only files left alone for a while are remembered.
+bool settled(const struct stat& s) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return std::max(s.st_mtim.tv_sec, s.st_ctim.tv_sec) + 2 < now.tv_sec;
+}
+
+// Files that passed the whole check, as they were then; read by the main thread only.
+std::map<std::string, file_identity> known_fit;
+
+// Reads the file's header and checks it, without blocking on a pipe or a device.
+std::string check_contents(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? "file is missing" : std::strerror(errno);
+    struct stat info {};
+    unsigned char header[headers_size];
+    std::string problem;
+    if (fstat(fd, &info) != 0) {
+        problem = std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        problem = "not a regular file";
+    } else if (read(fd, header, sizeof header) != static_cast<ssize_t>(sizeof header)) {
+        problem = info.st_size == 0 ? "file is empty" : "file is truncated";
+    } else {
+        problem = check_header(path, header, static_cast<std::uint64_t>(info.st_size));
+    }
+    close(fd);
+    if (problem.empty() && settled(info)) {
+        known_fit[path] = identity(info);
+    } else {
+        known_fit.erase(path);
+    }
+    return problem;
+}
+
 void require_fit(const std::string& path) {
     const std::string problem = check_bmp_file(path);
     if (!problem.empty()) throw picture_error("cannot read " + path + ": " + problem);
@@ -116,25 +171,15 @@ std::string picture_path(const char* stored_name) {
     return name;
 }
 
-// Runs on every load, so it opens the file once and asks that open file everything.
+// Runs before every load: a file unchanged since it last passed costs one stat(); any other is
+// read and checked again.
 std::string check_bmp_file(const std::string& path) {
-    // Non-blocking, so a named pipe or a device in a picture's place cannot stall the open.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT ? "file is missing" : std::strerror(errno);
-    struct stat info {};
-    unsigned char header[headers_size];
-    std::string problem;
-    if (fstat(fd, &info) != 0) {
-        problem = std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        problem = "not a regular file";
-    } else if (read(fd, header, sizeof header) != static_cast<ssize_t>(sizeof header)) {
-        problem = info.st_size == 0 ? "file is empty" : "file is truncated";
-    } else {
-        problem = check_header(path, header, static_cast<std::uint64_t>(info.st_size));
+    struct stat now {};
+    if (stat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode)) {
+        const auto known = known_fit.find(path);
+        if (known != known_fit.end() && known->second == identity(now)) return "";
     }
-    close(fd);
-    return problem;
+    return check_contents(path);
 }
 
 picture load_picture(const char* stored_name) {
@@ -149,6 +194,16 @@ void load_frame(char* name, int digit_index, int digit, picture& current) {
     name[digit_index] = static_cast<char>(digit);
     current.reset();
     current = load_picture(name);
+}
+
+bool has_mask_colour(BITMAP* picture) {
+    const int mask = bitmap_mask_color(picture);
+    for (int y = 0; y < picture->h; ++y) {
+        for (int x = 0; x < picture->w; ++x) {
+            if (getpixel(picture, x, y) == mask) return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::string> all_picture_names() {

@@ -41,6 +41,9 @@ inline int next_frame_digit(int digit, char last) { return digit >= last ? '1' :
 // frame's own.
 void load_frame(char* name, int digit_index, int digit, picture& current);
 
+// Whether the picture holds pixels of the mask colour, which a masked copy skips.
+bool has_mask_colour(BITMAP* picture);
+
 // The stored names of every picture the game reads, frame by frame.
 std::vector<std::string> all_picture_names();
 

@@ -90,6 +90,18 @@ TEST_F(game, the_background_scrolls_two_pixels_and_wraps_after_its_width) {
     }
 }
 
+TEST_F(game, a_background_with_mask_pixels_keeps_its_masked_copy) {
+    EXPECT_FALSE(g.hatter1_masked) << "the painted background has no mask-coloured pixel";
+    putpixel(g.hatter1.get(), 400, 300, bitmap_mask_color(g.hatter1.get()));
+    g.hatter1_masked = has_mask_colour(g.hatter1.get());
+    ASSERT_TRUE(g.hatter1_masked);
+    const int old_pixel = makecol(1, 2, 3);
+    clear_to_color(vscreen, old_pixel);
+    game_frame(g);  // scrolled 2 pixels: source column 400 lands on column 398
+    EXPECT_EQ(getpixel(vscreen, 398, 300), old_pixel);
+    EXPECT_NE(getpixel(vscreen, 399, 300), old_pixel);
+}
+
 TEST_F(game, hit_test_edges) {
     Lovedek& ball = g.golyok[0];
     Denever& bat = g.deneverek[0];

@@ -149,6 +149,15 @@ TEST_F(bad_picture, each_fault_is_named_and_never_reaches_the_loader_as_a_crash)
     }
 }
 
+TEST_F(bad_picture, a_picture_rewritten_after_a_good_check_is_checked_again) {
+    write(good);
+    ASSERT_EQ(check_bmp_file("Data/magicball3.bmp"), "");
+    bytes same_size = good;
+    same_size[0] = 'P';
+    std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).write(same_size.data(), 1);
+    EXPECT_NE(check_bmp_file("Data/magicball3.bmp").find("wrong magic"), std::string::npos);
+}
+
 // Only the size fields change, so the check must refuse them before reading pixels.
 TEST_F(bad_picture, sizes_the_layout_cannot_show_are_refused) {
     const struct {
