@@ -57,30 +57,25 @@ BENCHMARK(game_frame_all_flying)
     ->Args({1, 150, 200})
     ->Unit(benchmark::kMicrosecond);
 
-// From a pointer move sent to the X server to the library's mouse_x showing it.
+// From a pointer move sent to the X server to the library's mouse_x showing it; the median and
+// the largest of the samples are reported as counters.
 void pointer_latency(benchmark::State& state) {
     const unsigned long window = wait_for_window("Magic Bats", 2000);
+    std::vector<double> samples;
     int x = 100;
     for (auto _ : state) {
         x = x == 100 ? 101 : 100;
-        const auto start = std::chrono::steady_clock::now();
         xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " 300");
         const auto sent = std::chrono::steady_clock::now();
         while (mouse_x != x) std::this_thread::sleep_for(std::chrono::microseconds(100));
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
-        benchmark::DoNotOptimize(start);
+        samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
+        state.SetIterationTime(samples.back());
     }
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2] * 1000;
+    state.counters["max_ms"] = samples.back() * 1000;
 }
-BENCHMARK(pointer_latency)
-    ->UseManualTime()
-    ->Iterations(200)
-    ->Repetitions(1)
-    ->ComputeStatistics("max",
-                        [](const std::vector<double>& v) {
-                            return *std::max_element(v.begin(), v.end());
-                        })
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(pointer_latency)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void menu_frame_idle(benchmark::State& state) {
     menu_state menu = open_menu();

@@ -220,15 +220,14 @@ TEST(e2e, start_plays_the_wizard_follows_fire_flies_esc_returns_and_exit_ends) {
     point(w, 300, 380);
     EXPECT_TRUE(wizard_at(w, 380));
     xdotool("mousedown 1");
-    std::this_thread::sleep_for(700ms);
     EXPECT_TRUE(ball_in_flight(w, 380 + 25));
     xdotool("mouseup 1");
     EXPECT_TRUE(no_mask_colour(w));
     point(w, 700, 500);
+    // ESC held: the menu comes back while it is still down.
     xdotool("keydown Escape");
-    std::this_thread::sleep_for(150ms);
-    xdotool("keyup Escape");
     EXPECT_TRUE(shows(w, "start1.bmp", 300, 100));
+    xdotool("keyup Escape");
     EXPECT_TRUE(shows(w, "exit1.bmp", 300, 150));
     click(w, 385, 165);
     EXPECT_EQ(game.wait_exit(), 0);
