@@ -29,12 +29,12 @@ xdotool mouseup 1; import -window root -crop 800x600+0+0 +repage docs/game.png
 # A few seconds of play, as fast as the screen can be captured, at half size.
 frames=$(mktemp -d)
 xdotool mousedown 1
-for n in $(seq 100 159); do
+for n in $(seq 100 139); do
   xdotool mousemove --window "$win" 300 $((200 + 25 * (n % 20 < 10 ? n % 10 : 10 - n % 10)))
   import -window root -crop 800x600+0+0 +repage "$frames/$n.png"
 done
 xdotool mouseup 1
-convert -delay 8 -loop 0 "$frames"/*.png -resize 50% -layers Optimize docs/play.gif
+convert -delay 8 -loop 0 "$frames"/*.png -resize 50% +dither -colors 128 -layers Optimize docs/play.gif
 rm -rf "$frames"
 echo "docs/play.gif: $(du -h docs/play.gif | cut -f1)"
 '
