@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh game
 if [ ! -x build/magicbats ]; then
-  echo "building Magic Bats and painting its pictures (about a minute, only this once)..."
+  echo "building Magic Bats and painting its pictures (under a minute, only this once)..."
 fi
 mkdir -p build
 if ! scripts/build.sh magicbats >build/play-build.log 2>&1; then
