@@ -68,7 +68,8 @@ void pointer_latency(benchmark::State& state) {
         xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " 300");
         const auto sent = std::chrono::steady_clock::now();
         while (mouse_x != x) std::this_thread::sleep_for(std::chrono::microseconds(100));
-        samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
+        samples.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
         state.SetIterationTime(samples.back());
     }
     std::sort(samples.begin(), samples.end());

@@ -421,6 +421,20 @@ TEST(e2e, a_spoiled_picture_is_refused_at_start_up_and_mid_game_without_blocking
     }
 }
 
+TEST(e2e, a_background_smaller_than_the_window_is_refused_before_the_window_opens) {
+    scratch_dir dir;
+    const fs::path background = dir.path / "Data" / "hatter1.bmp";
+    std::string b = file_bytes(background);
+    put_u32(b, 18, 640);
+    write_file(background, b);
+    game_process game(dir.path);
+    EXPECT_EQ(game.wait_exit(), 1);
+    EXPECT_EQ(game.errors(),
+              "error: cannot read Data/hatter1.bmp: background 640 x 600 does not cover the 800 x "
+              "600 window\n");
+    EXPECT_EQ(wait_for_window("Magic Bats", 0), 0u);
+}
+
 TEST(e2e, with_stderr_closed_a_picture_lost_mid_game_still_ends_it_with_status_1) {
     scratch_dir dir;
     game_process game(launch{.cwd = dir.path, .stderr_closed = true});

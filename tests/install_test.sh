@@ -62,6 +62,7 @@ for _ in $(seq 100); do
 done
 [ -n "$window" ] || fail "no window: $(cat "$work/err")"
 [ "$(xprop -id "$window" WM_CLASS)" = 'WM_CLASS(STRING) = "magicbats", "magicbats"' ] || fail "window class"
+xprop -id "$window" WM_HINTS | grep -q "bitmap id # to use for icon" || fail "the window has no icon"
 xdotool mousemove --window "$window" 700 500
 shown=""
 for _ in $(seq 40); do
