@@ -28,14 +28,7 @@ sample() {
     awk -v hz="$hz" '{ p[NR] = ($2 - $1) * 100 / hz / 10; t += p[NR] }
       END { printf "%.2f %.2f %.2f %.2f\n", t, p[1], p[2], p[3] }'
 }
-window_of() {
-  for _ in $(seq 200); do
-    w=$(xdotool search --name "^$1\$" 2>/dev/null | head -1 || true)
-    [ -n "$w" ] && { echo "$w"; return; }
-    sleep 0.05
-  done
-  return 1
-}
+window_of() { timeout 10 xdotool search --sync --name "^$1\$" | head -1; }
 results=$(mktemp)
 for run in $(seq "$runs"); do
   (cd build && exec ./magicbats) & pid=$!

@@ -11,12 +11,7 @@ set -euo pipefail
 shot() { sleep 0.3; import -window root -crop 800x600+0+0 +repage "docs/$1.png"; }
 (cd build && exec ./magicbats) & pid=$!
 trap "kill $pid 2>/dev/null || true" EXIT
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --name "Magic Bats" 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  sleep 0.05
-done
+win=$(timeout 5 xdotool search --sync --name "^Magic Bats$" | head -1)
 xdotool mousemove --window "$win" 700 560; shot menu
 xdotool mousemove --window "$win" 385 115; shot menu-start-lit
 xdotool mousemove --window "$win" 385 165; shot menu-exit-lit

@@ -57,7 +57,10 @@ int answer_arguments(int argc, char** argv) {
 }
 
 // Exit, the close button: 0; a quit signal N: 128 + N, as a shell reports it.
-int quit_status() { return quit_signal() ? 128 + quit_signal() : 0; }
+int quit_status() {
+    const int signal = quit_signal();
+    return signal ? 128 + signal : 0;
+}
 
 }  // namespace
 

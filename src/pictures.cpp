@@ -20,14 +20,11 @@ std::string folder = "Data";
 constexpr std::size_t file_header_size = 14;
 constexpr std::size_t info_header_size = 40;
 constexpr std::size_t headers_size = file_header_size + info_header_size;
-// The library reads everything between the headers and the pixels as a palette of at most
-// 256 entries; a larger gap would overrun it.
-constexpr std::uint32_t max_palette_bytes = 256 * 4;
-// An 8-bit picture's pixels index all 256 entries, and the library converts all of them.
-constexpr std::uint32_t full_palette_bytes = 256 * 4;
+// The library reads everything between the headers and the pixels as a palette of 256
+// entries: a larger gap would overrun it, and an 8-bit picture with a smaller one would leave
+// entries it converts unread.
+constexpr std::uint32_t palette_bytes = 256 * 4;
 constexpr std::int32_t max_side = 4096;
-// The layout: sprites and buttons fit in the window; a background covers it (a smaller one
-// would leave stale pixels beside it) and is loaded once, so it may be larger.
 
 std::uint32_t read_u32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -42,7 +39,9 @@ std::string size_text(std::int32_t w, std::int32_t h) {
     return std::to_string(w) + " x " + std::to_string(h);
 }
 
-// Why a picture of this size cannot be shown in the layout; empty when it can.
+// Why a picture of this size cannot be shown in the layout; empty when it can. Sprites and
+// buttons fit in the window; a background covers it (a smaller one would leave stale pixels
+// beside it) and is loaded once, so it may be larger.
 std::string check_size(const std::string& path, std::int32_t width, std::int32_t height) {
     if (is_background(path)) {
         if (width < window_w || height < window_h)
@@ -73,10 +72,10 @@ std::string check_header(const std::string& path, const unsigned char* h, std::u
     }
     if (read_u32(h + 30) != 0) return "unsupported compression";
     const std::uint32_t offset = read_u32(h + 10);
-    if (offset < headers_size || offset > headers_size + max_palette_bytes) {
+    if (offset < headers_size || offset > headers_size + palette_bytes) {
         return "pixel data offset out of range";
     }
-    if (bits == 8 && offset < headers_size + full_palette_bytes) {
+    if (bits == 8 && offset < headers_size + palette_bytes) {
         return "8-bit picture with a palette of fewer than 256 colours";
     }
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
@@ -158,8 +157,6 @@ void choose_picture_folder(const std::string& installed_folder) {
             installed_folder);
     }
 }
-
-const std::string& picture_folder() { return folder; }
 
 std::string picture_path(const char* stored_name) {
     std::string name = stored_name;

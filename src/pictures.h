@@ -21,8 +21,6 @@ struct picture_error : std::runtime_error {
 // Reads the pictures from ./Data when the working directory has that folder, otherwise from
 // installed_folder; throws picture_error naming both when neither is a folder.
 void choose_picture_folder(const std::string& installed_folder);
-// The folder the pictures are read from: "Data" unless choose_picture_folder chose another.
-const std::string& picture_folder();
 
 // "Data\ember1.bmp" -> "Data/ember1.bmp", or the same file in the chosen folder: the stored
 // names use '\' as the separator.

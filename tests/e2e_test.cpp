@@ -158,15 +158,7 @@ bool shows(unsigned long window, const char* picture, int x, int y) {
 }
 
 bool wizard_at(unsigned long window, int row) {
-    return on_screen([&] {
-        const image shot = capture(window, 0, 0, 800, 600);
-        for (int frame = 1; frame <= 8; ++frame) {
-            const image figure =
-                read_bmp((data / ("ember" + std::to_string(frame) + ".bmp")).string());
-            if (match(shot, figure, 50, row) == 1.0) return true;
-        }
-        return false;
-    });
+    return on_screen([&] { return wizard_in(capture(window, 0, 0, 800, 600), row); });
 }
 
 // A ball whole on screen anywhere along the launch row, right of the wizard.
@@ -182,6 +174,20 @@ bool ball_in_flight(unsigned long window, int row) {
         }
         return false;
     });
+}
+
+// The window of a freshly started game process, the menu on it.
+unsigned long menu_window() {
+    const unsigned long w = wait_for_window("Magic Bats", 5000);
+    if (w) point(w, 600, 400);
+    return w && shows(w, "start1.bmp", 300, 100) ? w : 0;
+}
+
+// Clicks Start and waits for the wizard at the pointer row.
+bool start_a_game(unsigned long w) {
+    click(w, 385, 115);
+    point(w, 300, 250);
+    return wizard_at(w, 250);
 }
 
 bool no_mask_colour(unsigned long window) {
@@ -237,14 +243,10 @@ TEST(e2e, the_close_button_ends_the_program_from_the_menu_and_from_a_game) {
     for (bool in_game : {false, true}) {
         SCOPED_TRACE(in_game ? "in a game" : "in the menu");
         game_process game(fs::current_path());
-        const unsigned long w = wait_for_window("Magic Bats", 5000);
+        const unsigned long w = menu_window();
         ASSERT_NE(w, 0u);
-        point(w, 600, 400);
-        ASSERT_TRUE(shows(w, "start1.bmp", 300, 100));
         if (in_game) {
-            click(w, 385, 115);
-            point(w, 300, 250);
-            ASSERT_TRUE(wizard_at(w, 250));
+            ASSERT_TRUE(start_a_game(w));
         }
         send_close_request(w);
         EXPECT_EQ(game.wait_exit(), 0);
@@ -289,31 +291,15 @@ TEST(e2e, a_bad_picture_is_reported_before_any_window_opens) {
 TEST(e2e, a_picture_removed_while_playing_ends_the_game_cleanly_with_status_1) {
     scratch_dir dir;
     game_process game(dir.path);
-    const unsigned long w = wait_for_window("Magic Bats", 5000);
+    const unsigned long w = menu_window();
     ASSERT_NE(w, 0u);
-    click(w, 385, 115);
-    point(w, 300, 250);
-    ASSERT_TRUE(wizard_at(w, 250));
+    ASSERT_TRUE(start_a_game(w));
     fs::remove(dir.path / "Data" / "ember5.bmp");
     EXPECT_EQ(game.wait_exit(), 1);
     EXPECT_EQ(game.errors(), "error: cannot read Data/ember5.bmp: file is missing\n");
 }
 
 namespace {
-
-// The window of a freshly started game process, the menu on it.
-unsigned long menu_window() {
-    const unsigned long w = wait_for_window("Magic Bats", 5000);
-    if (w) point(w, 600, 400);
-    return w && shows(w, "start1.bmp", 300, 100) ? w : 0;
-}
-
-// Clicks Start and waits for the wizard at the pointer row.
-bool start_a_game(unsigned long w) {
-    click(w, 385, 115);
-    point(w, 300, 250);
-    return wizard_at(w, 250);
-}
 
 void put_u32(std::string& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 255);

@@ -54,12 +54,7 @@ cd "$work/elsewhere"
 "$game" 2>"$work/err" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name "^Magic Bats$" 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.05
-done
+window=$(timeout 5 xdotool search --sync --name "^Magic Bats$" 2>/dev/null | head -1 || true)
 [ -n "$window" ] || fail "no window: $(cat "$work/err")"
 [ "$(xprop -id "$window" WM_CLASS)" = 'WM_CLASS(STRING) = "magicbats", "magicbats"' ] || fail "window class"
 xprop -id "$window" WM_HINTS | grep -q "bitmap id # to use for icon" || fail "the window has no icon"

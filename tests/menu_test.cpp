@@ -29,15 +29,6 @@ void just_after_a_tick() {
     eventually([] { return counter > 0; });
 }
 
-// Any frame of the wizard whole at column 50 and the given row of a screenshot.
-bool wizard_on(const image& shot, int row) {
-    for (char frame = '1'; frame <= '8'; ++frame) {
-        if (match(shot, read_bmp(std::string("Data/ember") + frame + ".bmp"), 50, row) == 1.0)
-            return true;
-    }
-    return false;
-}
-
 double shows(int x, int y, const char* name) {
     picture expected = load_picture(name);
     return match(pixels(vscreen), pixels(expected.get()), x, y);
@@ -157,7 +148,7 @@ TEST(jatekmenu, the_close_button_ends_a_running_game_and_then_the_menu) {
     // Closes the window once a game frame is on it: the wizard at the pointer row.
     std::thread closer([window = game_window()] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!wizard_on(capture(window, 0, 0, 800, 600), 115) &&
+        while (!wizard_in(capture(window, 0, 0, 800, 600), 115) &&
                std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -172,5 +163,5 @@ TEST(jatekmenu, the_close_button_ends_a_running_game_and_then_the_menu) {
     EXPECT_EQ(quit_signal(), 0);
     clear_quit_request();
     // The last frame composed is a game frame: the wizard stands at the pointer row.
-    EXPECT_TRUE(wizard_on(pixels(vscreen), 115));
+    EXPECT_TRUE(wizard_in(pixels(vscreen), 115));
 }

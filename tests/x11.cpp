@@ -156,3 +156,11 @@ double match(const image& shot, const image& picture, int x, int y) {
     }
     return opaque ? static_cast<double>(same) / opaque : 0;
 }
+
+bool wizard_in(const image& shot, int row) {
+    for (char frame = '1'; frame <= '8'; ++frame) {
+        if (match(shot, read_bmp(std::string("Data/ember") + frame + ".bmp"), 50, row) == 1.0)
+            return true;
+    }
+    return false;
+}

@@ -30,5 +30,9 @@ image capture(unsigned long window, int x, int y, int w, int h);
 // Reads one of our uncompressed BMP pictures, 8 or 24 bits a pixel.
 image read_bmp(const std::string& path);
 
+// Whether any frame of the wizard stands whole at his column and the given row of a shot, read
+// from the pictures in ./Data.
+bool wizard_in(const image& shot, int row);
+
 // The share of the picture's non-mask pixels that appear unchanged at (x, y) in the shot.
 double match(const image& shot, const image& picture, int x, int y);
