@@ -4,11 +4,10 @@
 // beside the game.
 
 #include <allegro.h>
-#include <sys/prctl.h>
 
 #include <atomic>
 
-#include "grafika.h"
+#include "platform.h"
 
 namespace {
 
@@ -22,12 +21,8 @@ void tick() noexcept {
 }  // namespace
 
 int main() {
-    // The same timer slack around the library's start as the game's shell uses.
-    const int default_slack = prctl(PR_GET_TIMERSLACK);
-    prctl(PR_SET_TIMERSLACK, input_thread_slack_ns);
-    set_config_file("/dev/null");
-    if (allegro_init() != 0) return 1;
-    prctl(PR_SET_TIMERSLACK, static_cast<long>(default_slack));
+    // The library started the way the game's shell starts it.
+    if (start_library() != 0) return 1;
     install_keyboard();
     install_mouse();
     set_color_depth(32);

@@ -1,16 +1,12 @@
 #include "grafika.h"
 
 #include <jpgalleg.h>
-#include <sys/prctl.h>
-#include <sys/shm.h>
-#include <unistd.h>
 #include <xalleg.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "input.h"
+#include "platform.h"
 
 BITMAP* vscreen = nullptr;
 
@@ -20,45 +16,9 @@ extern const char* magicbats_window_icon[];
 
 namespace {
 
-// The library's input thread, started by allegro_init, wakes every millisecond to poll and
-// reads its input only every 10 ms. Letting those idle wake-ups be coalesced (timer slack)
-// cuts the library's idle CPU use by more than half; the slack is restored before the timer
-// thread starts, so the ticks stay on time.
-int start_library() {
-    // The game has no settings: the library runs on its defaults and never parses an
-    // allegro.cfg (a damaged one can hang its parser).
-    set_config_file("/dev/null");
-    const int default_slack = prctl(PR_GET_TIMERSLACK);
-    prctl(PR_SET_TIMERSLACK, input_thread_slack_ns);
-    const int result = allegro_init();
-    prctl(PR_SET_TIMERSLACK, static_cast<long>(default_slack));
-    return result;
-}
-
 // Without a display the library fails before it can say why.
 std::string library_reason() {
     return allegro_error[0] ? allegro_error : "no display or system driver could be started";
-}
-
-// The library shares the window's image with the X server through a segment it creates open to
-// every local user and never marks for removal, so any unclean end would leave it behind. Once
-// the server has attached it, narrow it to its owner and let it go with the last user.
-void protect_window_memory() {
-    std::ifstream table("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(table, line);  // column names
-    while (std::getline(table, line)) {
-        std::istringstream row(line);
-        long key = 0, perms = 0, size = 0, creator = 0;
-        int id = -1;
-        row >> key >> id >> perms >> size >> creator;
-        shmid_ds info{};
-        if (creator != getpid() || shmctl(id, IPC_STAT, &info) != 0) continue;
-        if (info.shm_nattch < 2) continue;  // the server has not attached it
-        info.shm_perm.mode = 0600;
-        shmctl(id, IPC_SET, &info);
-        shmctl(id, IPC_RMID, nullptr);
-    }
 }
 
 }  // namespace

@@ -4,11 +4,6 @@
 
 #include <stdexcept>
 
-// Timer slack of the library's input thread, which wakes every millisecond to poll but reads
-// its input only every 10 ms: below that, coalescing the wake-ups costs no input latency
-// (measured: pointer to mouse_x median 5 ms with 4 ms of slack or with 9).
-constexpr long input_thread_slack_ns = 9'000'000;
-
 // The back buffer every frame is composed into; owned by grafika_be / grafika_ki.
 extern BITMAP* vscreen;
 

@@ -1,7 +1,6 @@
 #include "input.h"
 
 #include <allegro.h>
-#include <signal.h>
 
 #include <atomic>
 
@@ -9,7 +8,6 @@
 
 namespace {
 
-constexpr int quit_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int close_button = -1;
 
 // 0, close_button, or the number of the signal that asked to quit.
@@ -39,12 +37,6 @@ void on_mouse(int flags) noexcept {
     if (pressed) pressed_buttons |= pressed;
 }
 
-// Only an atomic store: the loops see it at their next test, at the latest one tick later.
-void on_quit_signal(int number) noexcept {
-    int none = 0;
-    quit_request.compare_exchange_strong(none, number);
-}
-
 // A press that came and went between two reads counts as held at the next read, once.
 int buttons_since_last_read() { return mouse_b | pressed_buttons.exchange(0); }
 
@@ -56,24 +48,10 @@ void install_input_callbacks() {
     mouse_callback = on_mouse;
 }
 
-ignored_signals save_ignored_signals() {
-    ignored_signals ignored;
-    for (unsigned n = 0; n < std::size(quit_signals); ++n) {
-        struct sigaction current {};
-        if (sigaction(quit_signals[n], nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
-            ignored.mask |= 1u << n;
-    }
-    return ignored;
-}
-
-void install_quit_signals(ignored_signals ignored_at_start) {
-    for (unsigned n = 0; n < std::size(quit_signals); ++n) {
-        struct sigaction action {};
-        action.sa_handler = (ignored_at_start.mask & 1u << n) ? SIG_IGN : on_quit_signal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(quit_signals[n], &action, nullptr);
-    }
+// The loops see it at their next test, at the latest one tick later.
+void request_quit(int signal) noexcept {
+    int none = 0;
+    quit_request.compare_exchange_strong(none, signal);
 }
 
 bool left_button_pressed() { return buttons_since_last_read() & 1; }

@@ -7,14 +7,9 @@
 // Sets the library's mouse, keyboard and close-button callbacks.
 void install_input_callbacks();
 
-// Takes over SIGINT, SIGTERM, SIGHUP and SIGQUIT from the library so that they end the program
-// the way the close button does. ignored_at_start says which of them the parent ignored: those
-// stay ignored. Call save_ignored_signals() before the library starts.
-struct ignored_signals {
-    unsigned mask = 0;
-};
-ignored_signals save_ignored_signals();
-void install_quit_signals(ignored_signals ignored_at_start);
+// Asks the loops to end, as the close button does; signal is the quit signal's number. Only an
+// atomic store, so a signal handler may call it.
+void request_quit(int signal) noexcept;
 
 // The left button, for the menu: down now, or pressed and released since the last read.
 bool left_button_pressed();

@@ -1,8 +1,5 @@
 #include <allegro.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,16 +9,9 @@
 #include "layout.h"
 #include "menu.h"
 #include "pictures.h"
+#include "platform.h"
 
 namespace {
-
-// A closed 0, 1 or 2 would be handed to the next file opened, such as the X connection, and a
-// message meant for stderr would then go down it.
-void reopen_closed_standard_files() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
-    }
-}
 
 void print_usage(FILE* to) {
     std::fprintf(to,
