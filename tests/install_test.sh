@@ -17,11 +17,11 @@ cmake --install "$work/build" >/dev/null
 # Exactly these files, and nothing else (no build stamp, no stray file).
 expected=(
   bin/magicbats
-  share/applications/magicbats.desktop
+  share/applications/io.github.magicbats.magicbats.desktop
   share/doc/magicbats/LICENSE
   share/doc/magicbats/README.md
   share/man/man6/magicbats.6
-  share/metainfo/io.github.magicbats.MagicBats.metainfo.xml
+  share/metainfo/io.github.magicbats.magicbats.metainfo.xml
 )
 for size in 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/magicbats.png"); done
 for p in menuhatter start1 start2 exit1 exit2 hatter1 ember{1..8} denever{1..9} magicball{1..8}; do
@@ -34,9 +34,10 @@ for size in 48 64 128 256; do
   [ "$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x${size}/apps/magicbats.png")" = "${size}x${size}" ] ||
     fail "the ${size}px icon has the wrong size"
 done
-desktop-file-validate "$prefix/share/applications/magicbats.desktop" || fail "desktop file"
-appstreamcli validate --no-net "$prefix/share/metainfo/io.github.magicbats.MagicBats.metainfo.xml" >/dev/null ||
-  fail "metainfo: $(appstreamcli validate --no-net "$prefix/share/metainfo/"*.xml)"
+desktop-file-validate "$prefix/share/applications/io.github.magicbats.magicbats.desktop" || fail "desktop file"
+# Pedantic, and over the whole tree, so the launcher the metainfo names must be there: any note fails.
+notes=$(appstreamcli validate-tree --pedantic --no-net "$prefix" 2>&1 | grep -v "^. Validation was successful\.$" || true)
+[ -z "$notes" ] || fail "metainfo: $notes"
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/magicbats.6" 2>&1 >/dev/null | grep . &&
   fail "the man page has warnings"
 
