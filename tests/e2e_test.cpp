@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "temp_folder.h"
 #include "x11.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +60,6 @@ class game_process {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        fs::remove(errors_);
     }
     pid_t pid() const { return pid_; }
     // The exit status, killed + N if signal N ended it, or -1 if it is still running.
@@ -90,8 +90,10 @@ class game_process {
     pid_t pid_ = -1;
     int status_ = -1;
     bool core_dumped_ = false;
-    fs::path errors_ = fs::temp_directory_path() / ("magicbats-stderr-" + std::to_string(getpid()));
-    fs::path output_ = fs::temp_directory_path() / ("magicbats-stdout-" + std::to_string(getpid()));
+    // The child's standard output and error, kept until the process object ends.
+    temp_folder streams_{"e2e-streams"};
+    fs::path errors_ = streams_.path() / "stderr";
+    fs::path output_ = streams_.path() / "stdout";
 
     [[noreturn]] void run_child(const launch& how) {
         if (chdir(how.cwd.c_str()) != 0) _exit(127);
@@ -121,12 +123,11 @@ class game_process {
 
 // A working directory with its own copy of the pictures, for tests that spoil them.
 struct scratch_dir {
-    fs::path path = fs::temp_directory_path() / ("magicbats-e2e-" + std::to_string(getpid()));
+    temp_folder folder{"e2e"};
+    const fs::path& path = folder.path();
     explicit scratch_dir(bool with_pictures = true) {
-        fs::create_directories(path);
         if (with_pictures) fs::copy(data, path / "Data");
     }
-    ~scratch_dir() { fs::remove_all(path); }
 };
 
 std::string id(unsigned long window) { return std::to_string(window); }

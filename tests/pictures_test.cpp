@@ -10,10 +10,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "allegro_helpers.h"
 #include "layout.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -33,18 +35,16 @@ void put_u32(bytes& b, std::size_t at, std::uint32_t v) {
 // A scratch Data folder holding one picture, made from a real one and then spoiled.
 class bad_picture : public ::testing::Test {
   public:
-    fs::path dir = fs::temp_directory_path() / ("magicbats-pictures-" + std::to_string(getpid()));
-    fs::path file = dir / "Data" / "magicball3.bmp";
     fs::path old_cwd = fs::current_path();
+    temp_folder scratch{"pictures"};
+    const fs::path& dir = scratch.path();
+    fs::path file = dir / "Data" / "magicball3.bmp";
     bytes good = read_file(old_cwd / "Data" / "magicball3.bmp");
+    std::optional<inside_folder> inside;
 
     void SetUp() override {
         fs::create_directories(dir / "Data");
-        fs::current_path(dir);
-    }
-    void TearDown() override {
-        fs::current_path(old_cwd);
-        fs::remove_all(dir);
+        inside.emplace(dir);
     }
     void use(const std::string& name) {
         file = dir / "Data" / name;
