@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,8 +41,41 @@ struct launch {
     bool sigint_ignored = false;
     fs::path home{};        // a private HOME, or the runner's
     fs::path config_dir{};  // ALLEGRO, where the library looks for its configuration
+    fs::path etc_layers{};  // an empty folder: the game then sees /etc/allegro.cfg as etc_config
+    std::string etc_config{};
     std::vector<std::string> args{};
 };
+
+// In this process's own mount namespace, lays a private /etc over the machine's: its files show
+// through, and allegro.cfg holds config. The layers live in a tmpfs mounted on the empty folder
+// layers, so the real /etc is never written and nothing stays behind when the process ends.
+bool private_etc_with(const fs::path& layers, const std::string& config) {
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    if (mount("magicbats-etc", layers.c_str(), "tmpfs", 0, "mode=0700") != 0) return false;
+    const fs::path upper = layers / "upper", work = layers / "work";
+    std::error_code error;
+    fs::create_directory(upper, error);
+    fs::create_directory(work, error);
+    std::ofstream(upper / "allegro.cfg", std::ios::binary) << config;
+    const std::string options =
+        "lowerdir=/etc,upperdir=" + upper.string() + ",workdir=" + work.string();
+    return mount("overlay", "/etc", "overlay", 0, options.c_str()) == 0;
+}
+
+// Whether this machine lets a process of the tests lay a private /etc (it needs the right to
+// mount, as root has outside a locked-down container): tried in a child that then ends.
+bool private_etc_allowed(const fs::path& layers) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool works = private_etc_with(layers, "probe") &&
+                           std::ifstream("/etc/allegro.cfg").get() == 'p' &&
+                           fs::exists("/etc/hosts");
+        _exit(works ? 0 : 1);
+    }
+    int raw = 0;
+    return child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+}
 
 constexpr int quit_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -100,6 +135,8 @@ class game_process {
         if (!how.with_display) unsetenv("DISPLAY");
         if (!how.home.empty()) setenv("HOME", how.home.c_str(), 1);
         if (!how.config_dir.empty()) setenv("ALLEGRO", how.config_dir.c_str(), 1);
+        if (!how.etc_layers.empty() && !private_etc_with(how.etc_layers, how.etc_config))
+            _exit(126);
         // Whatever the runner ignores, the game starts as from a terminal unless asked.
         for (int s : quit_signals) signal(s, SIG_DFL);
         if (how.sigint_ignored) signal(SIGINT, SIG_IGN);
@@ -510,17 +547,20 @@ TEST(e2e, a_damaged_library_configuration_is_never_read) {
 }
 
 TEST(e2e, a_damaged_etc_allegro_cfg_is_never_read) {
-    const fs::path system_config = "/etc/allegro.cfg";
-    if (fs::exists(system_config) || access("/etc", W_OK) != 0)
-        GTEST_SKIP() << "needs a writable /etc without an allegro.cfg";
-    write_file(system_config, damaged_config);
     scratch_dir dir;
-    game_process game(launch{.cwd = dir.path, .home = dir.path});
+    const fs::path layers = dir.path / "etc-layers";
+    fs::create_directory(layers);
+    const bool had_one = fs::exists("/etc/allegro.cfg");
+    if (!private_etc_allowed(layers))
+        GTEST_SKIP() << "this machine allows no private mount namespace (unshare --mount), and "
+                        "the machine's own /etc is never written";
+    game_process game(launch{
+        .cwd = dir.path, .home = dir.path, .etc_layers = layers, .etc_config = damaged_config});
     const unsigned long w = menu_window();
-    fs::remove(system_config);
     ASSERT_NE(w, 0u);
     click(w, 385, 165);
     EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(fs::exists("/etc/allegro.cfg"), had_one);
 }
 
 TEST(e2e, after_kill_9_no_shared_memory_of_the_game_remains) {
