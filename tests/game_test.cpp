@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "allegro_helpers.h"
 #include "grafika.h"
 #include "input.h"
+#include "temp_folder.h"
 #include "ticks.h"
 
 namespace fs = std::filesystem;
@@ -266,14 +268,24 @@ TEST(game_start, the_seed_decides_the_bats) {
     EXPECT_TRUE(differs);
 }
 
-TEST(game_failure, a_frame_removed_while_playing_stops_the_game_with_its_name) {
-    const fs::path old_cwd = fs::current_path();
-    const fs::path dir = fs::temp_directory_path() / ("magicbats-game-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    fs::copy(old_cwd / "Data", dir / "Data");
-    fs::current_path(dir);
+namespace {
+
+// A game started in a working directory of its own, with its own copy of the pictures.
+class game_failure : public ::testing::Test {
+  protected:
+    temp_folder scratch{"game"};
+    std::optional<inside_folder> inside;
+    void SetUp() override {
+        fs::copy(fs::current_path() / "Data", scratch.path() / "Data");
+        inside.emplace(scratch.path());
+    }
+};
+
+}  // namespace
+
+TEST_F(game_failure, a_frame_removed_while_playing_stops_the_game_with_its_name) {
     game_state g = start_game(3);
-    fs::remove(dir / "Data" / "ember3.bmp");
+    fs::remove(scratch.path() / "Data" / "ember3.bmp");
     game_frame(g);
     try {
         game_frame(g);
@@ -282,6 +294,4 @@ TEST(game_failure, a_frame_removed_while_playing_stops_the_game_with_its_name) {
         EXPECT_STREQ(e.what(), "cannot read Data/ember3.bmp: file is missing");
     }
     EXPECT_EQ(g.kember, nullptr);
-    fs::current_path(old_cwd);
-    fs::remove_all(dir);
 }
