@@ -38,8 +38,15 @@ desktop-file-validate "$prefix/share/applications/io.github.magicbats.magicbats.
 # Pedantic, and over the whole tree, so the launcher the metainfo names must be there: any note fails.
 notes=$(appstreamcli validate-tree --pedantic --no-net "$prefix" 2>&1 | grep -v "^. Validation was successful\.$" || true)
 [ -z "$notes" ] || fail "metainfo: $notes"
-LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/magicbats.6" 2>&1 >/dev/null | grep . &&
-  fail "the man page has warnings"
+# Cleanly with this prefix, and with one far deeper than a line is wide.
+man_page=$prefix/share/man/man6/magicbats.6
+grep -qF "$prefix/share/games/magicbats" "$man_page" || fail "the man page does not name the data folder"
+sed "s|$prefix|$(printf '/a-folder-deep-down-%.0s' {1..15})|g" "$man_page" >"$work/deep-prefix.6"
+for page in "$man_page" "$work/deep-prefix.6"; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) ||
+    fail "man cannot render $page: $warnings"
+  [ -z "$warnings" ] || fail "the man page has warnings: $warnings"
+done
 
 # The questions: answered on stdout with status 0; a wrong argument: usage on stderr, status 2.
 game=$prefix/bin/magicbats
