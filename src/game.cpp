@@ -1,7 +1,7 @@
 #include "game.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "grafika.h"
@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr int frame_digit_index = 10;
+constexpr auto first_frame = first_frame_name<sizeof(game_state::ember)>(wizard_frames);
+static_assert(first_frame[wizard_frames.digit_index()] == '1' && first_frame.back() == '\0',
+              "the first frame's name fits its buffer with the digit where the frame stores it");
 
 void fire(game_state& game) {
     for (Lovedek& ball : game.golyok) {
@@ -44,8 +46,8 @@ void hit_test(game_state& game) {
 }
 
 void advance_player(game_state& game) {
-    game.i = next_frame_digit(game.i, '8');
-    load_frame(game.ember, frame_digit_index, game.i, game.kember);
+    game.i = next_frame_digit(game.i, wizard_frames.last_digit());
+    load_frame(game.ember, wizard_frames.digit_index(), game.i, game.kember);
 }
 
 // Two pieces of one picture make the endless scroll.
@@ -87,7 +89,7 @@ game_state start_game(unsigned seed) {
     game.i = '1';
     game.hatter1 = load_picture("Data\\hatter1.bmp");
     game.hatter1_masked = has_mask_colour(game.hatter1.get());
-    std::strcpy(game.ember, "Data\\ember1.bmp");
+    std::copy(first_frame.begin(), first_frame.end(), game.ember);
     std::srand(seed);
     game.kember = load_picture(game.ember);
     game.golyok.reserve(ball_count);

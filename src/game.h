@@ -5,7 +5,10 @@
 #include "denever.h"
 #include "layout.h"
 #include "lovedek.h"
+#include "picture_table.h"
 #include "pictures.h"
+
+inline constexpr animation wizard_frames = find_animation("ember");
 
 constexpr int ball_count = 20;
 constexpr int bat_count = 15;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "picture_table.h"
 #include "temp_folder.h"
 #include "x11.h"
 
@@ -203,9 +204,10 @@ bool wizard_at(unsigned long window, int row) {
 bool ball_in_flight(unsigned long window, int row) {
     return on_screen([&] {
         const image shot = capture(window, 0, row, 800, 24);
-        for (int frame = 1; frame <= 8; ++frame) {
-            const image ball =
-                read_bmp((data / ("magicball" + std::to_string(frame) + ".bmp")).string());
+        constexpr animation balls = find_animation("magicball");
+        for (int frame = 1; frame <= balls.frames; ++frame) {
+            const std::string file = std::string(balls.name) + std::to_string(frame) + ".bmp";
+            const image ball = read_bmp((data / file).string());
             for (int x = 149; x + ball.w <= 800; ++x) {
                 if (match(shot, ball, x, 0) == 1.0) return true;
             }

@@ -24,9 +24,9 @@ expected=(
   share/metainfo/io.github.magicbats.magicbats.metainfo.xml
 )
 for size in 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/magicbats.png"); done
-for p in menuhatter start1 start2 exit1 exit2 hatter1 ember{1..8} denever{1..9} magicball{1..8}; do
-  expected+=("share/games/magicbats/$p.bmp")
-done
+# The pictures as the build lists them, from the game's own table.
+[ -s "$work/build/picture-files.txt" ] || fail "the build wrote no list of pictures"
+while read -r picture; do expected+=("share/games/magicbats/$picture"); done <"$work/build/picture-files.txt"
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) ||
   fail "the installed tree differs from the expected files (< expected, > installed)"
 [ -x "$prefix/bin/magicbats" ] || fail "the binary is not executable"

@@ -14,7 +14,9 @@
 #include <sstream>
 
 #include "allegro_helpers.h"
+#include "game.h"
 #include "layout.h"
+#include "picture_table.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -125,10 +127,24 @@ TEST(picture_path, backslash_becomes_slash_and_the_digit_keeps_its_place) {
 
 TEST(pictures, every_painted_picture_passes_the_check_and_loads) {
     EXPECT_NO_THROW(check_all_pictures());
-    EXPECT_EQ(all_picture_names().size(), 31u);
     for (const std::string& name : all_picture_names()) {
         EXPECT_NE(load_picture(name.c_str()), nullptr) << name;
     }
+}
+
+// The painter, the build's list (which CMake reads from the table) and the game agree.
+TEST(pictures, the_painted_files_and_the_builds_list_are_the_tables) {
+    std::vector<std::string> painted, listed, table = picture_files();
+    for (const auto& entry : fs::directory_iterator("Data"))
+        painted.push_back(entry.path().filename().string());
+    std::ifstream list("picture-files.txt");
+    for (std::string line; std::getline(list, line);) listed.push_back(line);
+    EXPECT_EQ(listed, table);
+    std::sort(painted.begin(), painted.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(painted, table);
+    EXPECT_EQ(all_picture_names().size(), table.size());
+    EXPECT_EQ(all_picture_names()[0], "Data\\menuhatter.bmp");
 }
 
 TEST_F(bad_picture, each_fault_is_named_and_never_reaches_the_loader_as_a_crash) {
@@ -210,10 +226,10 @@ bool has_mask_colour(const image& im) {
     return std::find(im.px.begin(), im.px.end(), mask_colour) != im.px.end();
 }
 
-std::vector<image> frames(const std::string& stem, int count) {
+std::vector<image> frames(animation a) {
     std::vector<image> out;
-    for (int f = 1; f <= count; ++f)
-        out.push_back(picture_pixels("Data\\" + stem + std::to_string(f) + ".bmp"));
+    for (int f = 1; f <= a.frames; ++f)
+        out.push_back(picture_pixels("Data\\" + std::string(a.name) + std::to_string(f) + ".bmp"));
     return out;
 }
 
@@ -273,8 +289,8 @@ TEST(painted_pictures, the_game_background_is_a_seamless_loop_without_mask_pixel
 }
 
 TEST(painted_pictures, sprites_suit_the_launch_point_and_the_hit_test) {
-    const auto wizard = frames("ember", 8), bats = frames("denever", 9),
-               balls = frames("magicball", 8);
+    const auto wizard = frames(wizard_frames), bats = frames(bat_frames),
+               balls = frames(ball_frames);
     expect_animation(wizard);
     expect_animation(bats);
     expect_animation(balls);

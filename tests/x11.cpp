@@ -12,6 +12,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "layout.h"
+#include "picture_table.h"
+
 namespace {
 
 // Xlib's default reaction to an X error is to end the process, which would take the test runner
@@ -158,9 +161,11 @@ double match(const image& shot, const image& picture, int x, int y) {
 }
 
 bool wizard_in(const image& shot, int row) {
-    for (char frame = '1'; frame <= '8'; ++frame) {
-        if (match(shot, read_bmp(std::string("Data/ember") + frame + ".bmp"), 50, row) == 1.0)
-            return true;
+    constexpr animation wizard = find_animation("ember");
+    for (int frame = 1; frame <= wizard.frames; ++frame) {
+        const std::string file =
+            "Data/" + std::string(wizard.name) + std::to_string(frame) + ".bmp";
+        if (match(shot, read_bmp(file), player_x, row) == 1.0) return true;
     }
     return false;
 }
