@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "layout.h"
 #include "platform.h"
 
 namespace {
@@ -26,14 +27,14 @@ int main() {
     install_keyboard();
     install_mouse();
     set_color_depth(32);
-    BITMAP* frame = create_bitmap(800, 600);
-    if (!frame || set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0) != 0) return 1;
+    BITMAP* frame = create_bitmap(window_w, window_h);
+    if (!frame || set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w, window_h, 0, 0) != 0) return 1;
     set_window_title("CPU floor");
     clear_to_color(frame, makecol(20, 20, 60));
     install_int_ex(tick, MSEC_TO_TIMER(50));
     for (unsigned seen = 0;; seen = ticks) {
         ticks.wait(seen);
-        blit(frame, screen, 0, 0, 0, 0, 800, 600);
+        blit(frame, screen, 0, 0, 0, 0, window_w, window_h);
     }
 }
 END_OF_MAIN()

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "grafika.h"
+#include "layout.h"
 
 namespace {
 constexpr auto first_frame = first_frame_name<sizeof(Denever::denever)>(bat_frames);
@@ -15,7 +16,7 @@ static_assert(first_frame[bat_frames.digit_index()] == '1' && first_frame.back()
 Denever::Denever() {
     elet = 1;
     x = static_cast<float>(std::rand() % SCREEN_W + SCREEN_W);
-    y = static_cast<float>(std::rand() % 540);
+    y = static_cast<float>(std::rand() % bat_start_rows);
     allapot = std::rand() % 7 + '1';
     std::copy(first_frame.begin(), first_frame.end(), denever);
     // Frame 1 is shown whatever allapot says, until the first loadol().
@@ -27,7 +28,7 @@ void Denever::frissit() {
     if (x < -static_cast<float>(kdenever->w) || elet == 0) {
         vane = 0;
         allapot = std::rand() % 7 + '1';
-        y = static_cast<float>(std::rand() % 500);
+        y = static_cast<float>(std::rand() % bat_respawn_rows);
         elet = 1;
         x = static_cast<float>(std::rand() % SCREEN_W + SCREEN_W);
     }

@@ -11,9 +11,9 @@ static_assert(first_frame[ball_frames.digit_index()] == '1' && first_frame.back(
               "the first frame's name fits its buffer with the digit where frissit stores it");
 }  // namespace
 
-// Starts idle just beyond the right edge; a ball fired before its first update stays there.
+// Starts idle beyond the right edge; a ball fired before its first update stays there.
 Lovedek::Lovedek() {
-    x = 801.0f;
+    x = static_cast<float>(ball_start_x);
     y = static_cast<float>(mouse_y + launch_drop);
     allapot = '1';
     std::copy(first_frame.begin(), first_frame.end(), magicball);

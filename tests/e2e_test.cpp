@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "layout.h"
 #include "picture_table.h"
 #include "temp_folder.h"
 #include "x11.h"
@@ -168,6 +169,11 @@ struct scratch_dir {
     }
 };
 
+// Where the tests point at a button: its middle.
+constexpr int button_middle = button_x + button_w / 2;
+constexpr int start_middle = start_y + button_h / 2;
+constexpr int exit_middle = exit_y + button_h / 2;
+
 std::string id(unsigned long window) { return std::to_string(window); }
 
 void point(unsigned long window, int x, int y) {
@@ -197,18 +203,18 @@ bool shows(unsigned long window, const char* picture, int x, int y) {
 }
 
 bool wizard_at(unsigned long window, int row) {
-    return on_screen([&] { return wizard_in(capture(window, 0, 0, 800, 600), row); });
+    return on_screen([&] { return wizard_in(capture(window, 0, 0, window_w, window_h), row); });
 }
 
 // A ball whole on screen anywhere along the launch row, right of the wizard.
 bool ball_in_flight(unsigned long window, int row) {
     return on_screen([&] {
-        const image shot = capture(window, 0, row, 800, 24);
+        const image shot = capture(window, 0, row, window_w, ball_side);
         constexpr animation balls = find_animation("magicball");
         for (int frame = 1; frame <= balls.frames; ++frame) {
             const std::string file = std::string(balls.name) + std::to_string(frame) + ".bmp";
             const image ball = read_bmp((data / file).string());
-            for (int x = 149; x + ball.w <= 800; ++x) {
+            for (int x = launch_x; x + ball.w <= window_w; ++x) {
                 if (match(shot, ball, x, 0) == 1.0) return true;
             }
         }
@@ -220,18 +226,18 @@ bool ball_in_flight(unsigned long window, int row) {
 unsigned long menu_window() {
     const unsigned long w = wait_for_window("Magic Bats", 5000);
     if (w) point(w, 600, 400);
-    return w && shows(w, "start1.bmp", 300, 100) ? w : 0;
+    return w && shows(w, "start1.bmp", button_x, start_y) ? w : 0;
 }
 
 // Clicks Start and waits for the wizard at the pointer row.
 bool start_a_game(unsigned long w) {
-    click(w, 385, 115);
-    point(w, 300, 250);
+    click(w, button_middle, start_middle);
+    point(w, button_x, 250);
     return wizard_at(w, 250);
 }
 
 bool no_mask_colour(unsigned long window) {
-    for (std::uint32_t p : capture(window, 0, 0, 800, 600).px) {
+    for (std::uint32_t p : capture(window, 0, 0, window_w, window_h).px) {
         if (p == mask_colour) return false;
     }
     return true;
@@ -243,15 +249,15 @@ TEST(e2e, hovering_lights_the_right_button_and_a_click_on_exit_ends_with_status_
     game_process game(fs::current_path());
     const unsigned long w = wait_for_window("Magic Bats", 5000);
     ASSERT_NE(w, 0u);
-    point(w, 385, 115);
-    EXPECT_TRUE(shows(w, "start2.bmp", 300, 100));
-    EXPECT_TRUE(shows(w, "exit1.bmp", 300, 150));
-    point(w, 385, 165);
-    EXPECT_TRUE(shows(w, "start1.bmp", 300, 100));
-    EXPECT_TRUE(shows(w, "exit2.bmp", 300, 150));
+    point(w, button_middle, start_middle);
+    EXPECT_TRUE(shows(w, "start2.bmp", button_x, start_y));
+    EXPECT_TRUE(shows(w, "exit1.bmp", button_x, exit_y));
+    point(w, button_middle, exit_middle);
+    EXPECT_TRUE(shows(w, "start1.bmp", button_x, start_y));
+    EXPECT_TRUE(shows(w, "exit2.bmp", button_x, exit_y));
     point(w, 700, 500);
-    EXPECT_TRUE(shows(w, "exit1.bmp", 300, 150));
-    click(w, 385, 165);
+    EXPECT_TRUE(shows(w, "exit1.bmp", button_x, exit_y));
+    click(w, button_middle, exit_middle);
     EXPECT_EQ(game.wait_exit(), 0);
     EXPECT_EQ(game.errors(), "");
 }
@@ -261,7 +267,7 @@ TEST(e2e, start_plays_the_wizard_follows_fire_flies_esc_returns_and_exit_ends) {
     // A click before the menu's first frame would be forgotten as not the menu's.
     const unsigned long w = menu_window();
     ASSERT_NE(w, 0u);
-    click(w, 385, 115);
+    click(w, button_middle, start_middle);
     point(w, 300, 200);
     EXPECT_TRUE(wizard_at(w, 200));
     point(w, 300, 380);
@@ -273,10 +279,10 @@ TEST(e2e, start_plays_the_wizard_follows_fire_flies_esc_returns_and_exit_ends) {
     point(w, 700, 500);
     // ESC held: the menu comes back while it is still down.
     xdotool("keydown Escape");
-    EXPECT_TRUE(shows(w, "start1.bmp", 300, 100));
+    EXPECT_TRUE(shows(w, "start1.bmp", button_x, start_y));
     xdotool("keyup Escape");
-    EXPECT_TRUE(shows(w, "exit1.bmp", 300, 150));
-    click(w, 385, 165);
+    EXPECT_TRUE(shows(w, "exit1.bmp", button_x, exit_y));
+    click(w, button_middle, exit_middle);
     EXPECT_EQ(game.wait_exit(), 0);
 }
 
@@ -496,8 +502,8 @@ TEST(e2e, sigint_ignored_at_start_stays_ignored) {
     ASSERT_NE(w, 0u);
     kill(game.pid(), SIGINT);
     // Still playing: Start lights under the pointer and starts a game.
-    point(w, 385, 115);
-    EXPECT_TRUE(shows(w, "start2.bmp", 300, 100));
+    point(w, button_middle, start_middle);
+    EXPECT_TRUE(shows(w, "start2.bmp", button_x, start_y));
     EXPECT_TRUE(start_a_game(w));
     kill(game.pid(), SIGTERM);
     EXPECT_EQ(game.wait_exit(), 128 + SIGTERM);
@@ -543,7 +549,7 @@ TEST(e2e, a_damaged_library_configuration_is_never_read) {
         game_process game(c.place(dir.path));
         const unsigned long w = menu_window();
         ASSERT_NE(w, 0u);
-        click(w, 385, 165);
+        click(w, button_middle, exit_middle);
         EXPECT_EQ(game.wait_exit(), 0);
     }
 }
@@ -560,7 +566,7 @@ TEST(e2e, a_damaged_etc_allegro_cfg_is_never_read) {
         .cwd = dir.path, .home = dir.path, .etc_layers = layers, .etc_config = damaged_config});
     const unsigned long w = menu_window();
     ASSERT_NE(w, 0u);
-    click(w, 385, 165);
+    click(w, button_middle, exit_middle);
     EXPECT_EQ(game.wait_exit(), 0);
     EXPECT_EQ(fs::exists("/etc/allegro.cfg"), had_one);
 }
@@ -585,8 +591,8 @@ TEST(e2e, a_quick_click_on_exit_ends_it_and_a_quick_esc_tap_ends_a_game) {
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(start_a_game(w));
     xdotool("key Escape");
-    EXPECT_TRUE(shows(w, "start1.bmp", 300, 100));
-    click(w, 385, 165);
+    EXPECT_TRUE(shows(w, "start1.bmp", button_x, start_y));
+    click(w, button_middle, exit_middle);
     EXPECT_EQ(game.wait_exit(), 0);
 }
 
@@ -594,9 +600,9 @@ TEST(e2e, a_held_click_on_start_plays_as_before) {
     game_process game;
     const unsigned long w = menu_window();
     ASSERT_NE(w, 0u);
-    point(w, 385, 115);
+    point(w, button_middle, start_middle);
     xdotool("mousedown 1");
-    EXPECT_TRUE(wizard_at(w, 115));
+    EXPECT_TRUE(wizard_at(w, start_middle));
     xdotool("mouseup 1");
     kill(game.pid(), SIGTERM);
     EXPECT_EQ(game.wait_exit(), 128 + SIGTERM);

@@ -57,7 +57,7 @@ TEST_F(game, the_first_frame_already_shows_the_second_wizard_frame) {
 }
 
 TEST_F(game, the_wizard_follows_the_pointer_but_keeps_his_feet_on_screen) {
-    const int lowest = 600 - g.kember->h;
+    const int lowest = window_h - g.kember->h;
     const struct {
         int pointer, row;
     } cases[] = {{0, 0}, {100, 100}, {lowest - 1, lowest - 1}, {lowest, lowest}, {590, lowest}};
@@ -81,8 +81,8 @@ TEST_F(game, the_background_scrolls_two_pixels_and_wraps_after_its_width) {
         // Right of the wizard nothing else is drawn yet: every column is the shifted picture.
         const int shift = static_cast<int>(c.after);
         int wrong = 0;
-        for (int y = 0; y < 600; ++y) {
-            for (int x = 150; x < 800; ++x) {
+        for (int y = 0; y < window_h; ++y) {
+            for (int x = player_x + max_wizard_w; x < window_w; ++x) {
                 const int c2 = getpixel(vscreen, x, y);
                 const std::uint32_t p = getr32(c2) << 16 | getg32(c2) << 8 | getb32(c2);
                 wrong += p != background.at((x + shift) % width, y);
@@ -150,8 +150,8 @@ TEST_F(game, a_ball_stops_at_its_first_bat_and_one_bat_absorbs_several_balls) {
     game_frame(g);
     EXPECT_EQ(g.golyok[0].vane, 0);
     EXPECT_EQ(g.golyok[1].vane, 0);
-    EXPECT_EQ(g.golyok[0].x, 145);     // back at the launch point in the same frame
-    EXPECT_GE(g.deneverek[0].x, 800);  // respawned, parked
+    EXPECT_EQ(g.golyok[0].x, launch_x);     // back at the launch point in the same frame
+    EXPECT_GE(g.deneverek[0].x, window_w);  // respawned, parked
     EXPECT_EQ(g.deneverek[0].vane, 0);
     EXPECT_EQ(g.deneverek[1].x, 400);  // never hit
 }
@@ -161,10 +161,10 @@ TEST_F(game, holding_fire_sends_one_ball_per_shot_tick_from_the_lowest_idle_inde
     // Fired on the first frame, ball 0 is still beyond the edge, so its update makes it idle.
     shot_frame();
     EXPECT_EQ(flying_balls(), 0);
-    EXPECT_EQ(g.golyok[0].x, 145);
+    EXPECT_EQ(g.golyok[0].x, launch_x);
     shot_frame();
     EXPECT_EQ(g.golyok[0].vane, 1);
-    EXPECT_EQ(g.golyok[0].x, 149);
+    EXPECT_EQ(g.golyok[0].x, launch_x + 4);
     EXPECT_EQ(flying_balls(), 1);
     EXPECT_EQ(loves, 0);
     game_frame(g);  // no shot tick pending: no shot
