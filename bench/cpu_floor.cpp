@@ -6,6 +6,7 @@
 #include <allegro.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "layout.h"
 #include "platform.h"
@@ -31,7 +32,10 @@ int main() {
     if (!frame || set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w, window_h, 0, 0) != 0) return 1;
     set_window_title("CPU floor");
     clear_to_color(frame, makecol(20, 20, 60));
-    install_int_ex(tick, MSEC_TO_TIMER(50));
+    if (install_int_ex(tick, MSEC_TO_TIMER(50)) != 0) {
+        std::fprintf(stderr, "cpu_floor: error: cannot start the timer\n");
+        return 1;
+    }
     for (unsigned seen = 0;; seen = ticks) {
         ticks.wait(seen);
         blit(frame, screen, 0, 0, 0, 0, window_w, window_h);

@@ -98,8 +98,8 @@ game_state start_game(unsigned seed) {
     for (int m = 0; m < bat_count; ++m) game.deneverek.emplace_back();
     show_mouse(screen);
     install_timer();
-    install_int_ex(szamlalo, MSEC_TO_TIMER(50));
-    install_int_ex(lo, MSEC_TO_TIMER(100));
+    install_tick(szamlalo, 50);
+    install_tick(lo, 100);
     counter = 0;
     // The click on Start, or an ESC tapped in the menu, is not this game's.
     forget_presses();

@@ -28,7 +28,7 @@ menu_state open_menu() {
     menu.hatter = load_picture("Data\\menuhatter.bmp");
     menu.start = load_picture("Data\\start1.bmp");
     menu.exit = load_picture("Data\\exit1.bmp");
-    install_int_ex(szamlalo, MSEC_TO_TIMER(50));
+    install_tick(szamlalo, 50);
     menu.kilep = 0;
     show_mouse(screen);
     counter = 0;
