@@ -10,7 +10,7 @@ class Denever {
   public:
     float x;
     float y;
-    int allapot;  // frame digit '1'..'9'
+    int allapot;  // frame digit, from '1'
     int vane;     // 1 = flying; anything else = parked
     int elet;     // 0 = hit, respawned at the next frissit()
     char denever[25];

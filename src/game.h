@@ -16,7 +16,7 @@ constexpr int bat_count = 15;
 // One game's state; it lives exactly as long as the game.
 struct game_state {
     float x1 = 0.0f;  // background scroll offset
-    int i = '1';      // the wizard's frame digit '1'..'8'
+    int i = '1';      // the wizard's frame digit
     picture hatter1;
     bool hatter1_masked = true;  // whether hatter1 holds mask-coloured pixels
     char ember[25] = {};
@@ -29,7 +29,8 @@ struct game_state {
 game_state start_game(unsigned seed);
 // One game frame: shot tick, hits, wizard, background, balls, bats, present.
 void game_frame(game_state& game);
-// Whether ball n hits bat m under the game's edge rules.
+// The hit test: a ball in flight strictly within the bat's rows, its right edge within the
+// bat's columns, both edges included.
 bool ball_hits_bat(const Lovedek& ball, const Denever& bat);
 // Whether the game ends at this loop test: ESC, or the window's close button.
 bool game_over();

@@ -11,7 +11,7 @@ class Lovedek {
     float x;
     float y;
     int vane;     // 1 = in flight; 0 = idle
-    int allapot;  // frame digit '1'..'8'
+    int allapot;  // frame digit, from '1'
     char magicball[25];
     picture kmball;
 

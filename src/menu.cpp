@@ -12,7 +12,6 @@ void draw_whole(BITMAP* picture, int x, int y) {
     blit(picture, vscreen, 0, 0, x, y, picture->w, picture->h);
 }
 
-// Inside a button's pointer box, which leaves out the button's first column and row.
 bool in_button_box(int x, int y, int top) {
     return x > button_x && x < button_x + button_w && y > top && y < top + button_h;
 }
