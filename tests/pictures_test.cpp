@@ -98,6 +98,9 @@ const spoil spoils[] = {
          t.write(b);
      },
      "does not match the file's length"},
+    {"older header version", with_field(14, 12), "unsupported BMP header version"},
+    {"16 bits a pixel", with_field(28, 16), "unsupported pixel format"},
+    {"two planes", with_field(26, 2 | 8 << 16), "unsupported pixel format"},
     {"absurd width", with_field(18, 1u << 30), "absurd dimensions"},
     {"negative height", with_field(22, static_cast<std::uint32_t>(-24)), "absurd dimensions"},
     {"zero width", with_field(18, 0), "absurd dimensions"},
@@ -123,6 +126,30 @@ const spoil spoils[] = {
 TEST(picture_path, backslash_becomes_slash_and_the_digit_keeps_its_place) {
     EXPECT_EQ(picture_path("Data\\ember1.bmp"), "Data/ember1.bmp");
     EXPECT_EQ(picture_path("Data\\magicball7.bmp")[14], '7');
+}
+
+// Run from a folder without Data, so that only the installed folder can be chosen.
+TEST(picture_folder, without_data_here_the_installed_folder_is_read_and_without_either_it_says_so) {
+    const fs::path build_pictures = fs::absolute("Data");
+    {
+        temp_folder elsewhere("folder");
+        inside_folder inside(elsewhere.path());
+        choose_picture_folder(build_pictures.string());
+        EXPECT_EQ(picture_path("Data\\ember1.bmp"), (build_pictures / "ember1.bmp").string());
+        EXPECT_EQ(load_picture("Data\\ember1.bmp")->w, wizard_w);
+        const fs::path missing = elsewhere.path() / "installed";
+        try {
+            choose_picture_folder(missing.string());
+            ADD_FAILURE() << "chose a folder that does not exist";
+        } catch (const picture_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot find the pictures: no folder Data in the working directory, and no "
+                      "folder " +
+                          missing.string());
+        }
+    }
+    choose_picture_folder("no-such-folder");
+    EXPECT_EQ(picture_path("Data\\ember1.bmp"), "Data/ember1.bmp");
 }
 
 TEST(pictures, every_painted_picture_passes_the_check_and_loads) {
