@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -39,7 +40,8 @@ struct launch {
     fs::path cwd = fs::current_path();
     fs::path program = binary;
     bool with_display = true;
-    bool stderr_closed = false;
+    std::vector<int> closed{};  // standard files closed when it starts
+    int stderr_to = -1;         // a file descriptor for its standard error, instead of a file
     bool sigint_ignored = false;
     fs::path home{};        // a private HOME, or the runner's
     fs::path config_dir{};  // ALLEGRO, where the library looks for its configuration
@@ -148,10 +150,10 @@ class game_process {
         const int out = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         const int err = open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(err, 2);
-        if (how.stderr_closed) close(2);
+        dup2(how.stderr_to >= 0 ? how.stderr_to : err, 2);
         close(out);
         close(err);
+        for (int fd : how.closed) close(fd);
         std::vector<char*> argv{const_cast<char*>(how.program.c_str())};
         for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -412,19 +414,21 @@ double core_share(pid_t pid) {
     return static_cast<double>(cpu_ticks(pid) - before) / sysconf(_SC_CLK_TCK) / wall;
 }
 
-// Segments of SysV shared memory that the process created and that still exist.
-int segments_created_by(pid_t pid) {
+// The permissions of the SysV shared-memory segments that the process created and that still
+// exist.
+std::vector<unsigned> segment_modes(pid_t pid) {
     std::ifstream table("/proc/sysvipc/shm");
     std::string line;
     std::getline(table, line);
-    int found = 0;
+    std::vector<unsigned> modes;
     while (std::getline(table, line)) {
         std::istringstream row(line);
-        long key, id, perms, size, creator;
+        long key, id, size, creator;
+        std::string perms;
         row >> key >> id >> perms >> size >> creator;
-        found += creator == pid;
+        if (creator == pid) modes.push_back(std::stoul(perms, nullptr, 8) & 0777);
     }
-    return found;
+    return modes;
 }
 
 }  // namespace
@@ -468,13 +472,85 @@ TEST(e2e, a_background_smaller_than_the_window_is_refused_before_the_window_open
     EXPECT_EQ(wait_for_window("Magic Bats", 0), 0u);
 }
 
-TEST(e2e, with_stderr_closed_a_picture_lost_mid_game_still_ends_it_with_status_1) {
+// Where a file descriptor of a running process leads.
+std::string target(pid_t pid, int fd) {
+    std::error_code error;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+}
+
+TEST(e2e, closed_standard_files_are_reopened_on_dev_null_and_a_lost_picture_still_ends_it) {
+    const std::vector<int> cases[] = {{2}, {0, 1, 2}};
+    for (const std::vector<int>& closed : cases) {
+        SCOPED_TRACE(closed.size() == 1 ? "stderr closed" : "stdin, stdout and stderr closed");
+        scratch_dir dir;
+        game_process game(launch{.cwd = dir.path, .closed = closed});
+        const unsigned long w = menu_window();
+        ASSERT_NE(w, 0u);
+        // Not the X connection, nor any other file the game opened.
+        for (int fd : closed) EXPECT_EQ(target(game.pid(), fd), "/dev/null") << "fd " << fd;
+        ASSERT_TRUE(start_a_game(w));
+        fs::remove(dir.path / "Data" / "ember5.bmp");
+        EXPECT_EQ(game.wait_exit(), 1);
+    }
+}
+
+namespace {
+
+// A pipe with its buffer full: a write to it waits until the test reads.
+struct full_pipe {
+    int read_end = -1, write_end = -1;
+    full_pipe() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+        read_end = ends[0];
+        write_end = ends[1];
+        fcntl(write_end, F_SETFL, O_NONBLOCK);
+        while (write(write_end, "x", 1) == 1) {
+        }
+        fcntl(write_end, F_SETFL, 0);
+    }
+    ~full_pipe() {
+        close_writer();
+        close(read_end);
+    }
+    void close_writer() {
+        if (write_end >= 0) close(write_end);
+        write_end = -1;
+    }
+    // Everything written after the filling, until the writers are gone or for 5 s.
+    std::string drain() {
+        std::string all;
+        char chunk[4096];
+        pollfd ready{read_end, POLLIN, 0};
+        while (poll(&ready, 1, 5000) == 1) {
+            const ssize_t n = read(read_end, chunk, sizeof chunk);
+            if (n <= 0) break;
+            all.append(chunk, static_cast<std::size_t>(n));
+        }
+        return all.substr(std::min(all.size(), all.find_first_not_of('x')));
+    }
+};
+
+}  // namespace
+
+TEST(e2e, a_picture_lost_mid_game_is_reported_once_the_window_is_shut) {
     scratch_dir dir;
-    game_process game(launch{.cwd = dir.path, .stderr_closed = true});
+    full_pipe errors;
+    game_process game(launch{.cwd = dir.path, .stderr_to = errors.write_end});
+    errors.close_writer();
     const unsigned long w = menu_window();
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(start_a_game(w));
     fs::remove(dir.path / "Data" / "ember5.bmp");
+    // The message waits for room in the pipe, the game still running: the window must be gone.
+    bool shut = false;
+    for (int n = 0; n < 250 && !shut && game.wait_exit(0ms) < 0; ++n) {
+        shut = wait_for_window("Magic Bats", 0) == 0;
+        if (!shut) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(shut) << "the window was still open while the message was written";
+    EXPECT_EQ(game.wait_exit(0ms), -1) << "ended before writing its message";
+    EXPECT_EQ(errors.drain(), "error: cannot read Data/ember5.bmp: file is missing\n");
     EXPECT_EQ(game.wait_exit(), 1);
 }
 
@@ -571,17 +647,19 @@ TEST(e2e, a_damaged_etc_allegro_cfg_is_never_read) {
     EXPECT_EQ(fs::exists("/etc/allegro.cfg"), had_one);
 }
 
-TEST(e2e, after_kill_9_no_shared_memory_of_the_game_remains) {
+TEST(e2e, the_window_memory_is_its_owners_only_and_after_kill_9_none_remains) {
     game_process game;
     const unsigned long w = menu_window();
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(start_a_game(w));
-    EXPECT_EQ(segments_created_by(game.pid()), 1) << "the window's image is shared";
+    const std::vector<unsigned> modes = segment_modes(game.pid());
+    ASSERT_EQ(modes.size(), 1u) << "the window's image is shared";
+    EXPECT_EQ(modes[0], 0600u) << "readable by others than its owner";
     kill(game.pid(), SIGKILL);
     EXPECT_EQ(game.wait_exit(), game_process::killed + SIGKILL);
     bool gone = false;
     for (int n = 0; n < 100 && !gone; ++n, std::this_thread::sleep_for(20ms))
-        gone = segments_created_by(game.pid()) == 0;
+        gone = segment_modes(game.pid()).empty();
     EXPECT_TRUE(gone);
 }
 
