@@ -120,9 +120,7 @@ void game_frame(game_state& game) {
 
 bool game_over() { return escape_pressed() || quit_requested(); }
 
-void play() {
-    game_state game = start_game(static_cast<unsigned>(std::time(nullptr)));
-    // ESC is looked at before every frame, never inside one.
+void run_game(game_state& game) {
     while (!game_over()) {
         if (counter > 0) {
             game_frame(game);
@@ -130,4 +128,9 @@ void play() {
             wait_for_tick();
         }
     }
+}
+
+void play() {
+    game_state game = start_game(static_cast<unsigned>(std::time(nullptr)));
+    run_game(game);
 }

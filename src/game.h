@@ -34,5 +34,8 @@ void game_frame(game_state& game);
 bool ball_hits_bat(const Lovedek& ball, const Denever& bat);
 // Whether the game ends at this loop test: ESC, or the window's close button.
 bool game_over();
-// Plays one game until ESC or the window's close button.
+// Runs the game's frames, one per tick, until ESC or the window's close button; ESC is looked at
+// before every frame, never inside one.
+void run_game(game_state& game);
+// Plays one new game until ESC or the window's close button.
 void play();

@@ -225,6 +225,18 @@ TEST_F(game, a_quick_esc_tap_ends_the_game_at_the_next_loop_test_once) {
     EXPECT_FALSE(game_over());
 }
 
+// A loop that looked at ESC only after a frame would run one more frame once it is pressed.
+TEST_F(game, esc_is_looked_at_before_every_frame_never_after_one) {
+    const int untouched = makecol(1, 2, 3);
+    clear_to_color(vscreen, untouched);
+    held_escape escape;
+    counter = 2;
+    run_game(g);
+    EXPECT_EQ(counter, 2) << "a frame ran with ESC down";
+    EXPECT_EQ(g.i, '1');
+    EXPECT_EQ(getpixel(vscreen, window_w / 2, window_h / 2), untouched);
+}
+
 TEST(game_start, presses_before_the_game_are_not_the_games) {
     ASSERT_TRUE(move_pointer(300, 200));
     quick_click(1);
