@@ -36,8 +36,21 @@ int on_x_error(Display* d, XErrorEvent* e) {
     return 0;
 }
 
-struct display {
+// A busy Xvfb refuses a share of quick successive connections (connect() fails with EAGAIN;
+// about one in eight on this machine when a test opens them back to back), so a refusal is
+// tried again for up to two seconds.
+Display* open_display() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     Display* d = XOpenDisplay(nullptr);
+    while (!d && std::getenv("DISPLAY") && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        d = XOpenDisplay(nullptr);
+    }
+    return d;
+}
+
+struct display {
+    Display* d = open_display();
     display() {
         if (!d) throw std::runtime_error("no X display");
         static std::once_flag installed;
