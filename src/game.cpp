@@ -120,13 +120,18 @@ void game_frame(game_state& game) {
 
 bool game_over() { return escape_pressed() || quit_requested(); }
 
+bool game_turn(game_state& game) {
+    if (game_over()) return false;
+    if (counter > 0) {
+        game_frame(game);
+    } else {
+        wait_for_tick();
+    }
+    return true;
+}
+
 void run_game(game_state& game) {
-    while (!game_over()) {
-        if (counter > 0) {
-            game_frame(game);
-        } else {
-            wait_for_tick();
-        }
+    while (game_turn(game)) {
     }
 }
 

@@ -34,8 +34,10 @@ void game_frame(game_state& game);
 bool ball_hits_bat(const Lovedek& ball, const Denever& bat);
 // Whether the game ends at this loop test: ESC, or the window's close button.
 bool game_over();
-// Runs the game's frames, one per tick, until ESC or the window's close button; ESC is looked at
-// before every frame, never inside one.
+// One turn of the game's loop: ESC and the close button first, then one pending frame or a sleep
+// until the next tick; false once the game is over. So ESC is looked at before every frame.
+bool game_turn(game_state& game);
+// Runs turns until ESC or the window's close button ends the game.
 void run_game(game_state& game);
 // Plays one new game until ESC or the window's close button.
 void play();

@@ -237,6 +237,17 @@ TEST_F(game, esc_is_looked_at_before_every_frame_never_after_one) {
     EXPECT_EQ(getpixel(vscreen, window_w / 2, window_h / 2), untouched);
 }
 
+TEST_F(game, a_turn_runs_one_pending_frame_and_looks_at_esc_before_it) {
+    counter = 2;
+    EXPECT_TRUE(game_turn(g));
+    EXPECT_EQ(counter, 1);
+    EXPECT_EQ(g.i, '2');
+    held_escape escape;
+    EXPECT_FALSE(game_turn(g));
+    EXPECT_EQ(counter, 1) << "a frame ran with ESC down";
+    EXPECT_EQ(g.i, '2');
+}
+
 TEST(game_start, presses_before_the_game_are_not_the_games) {
     ASSERT_TRUE(move_pointer(300, 200));
     quick_click(1);
