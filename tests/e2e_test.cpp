@@ -359,9 +359,16 @@ std::string file_bytes(const fs::path& p) {
     return std::string((std::istreambuf_iterator<char>(f)), {});
 }
 
+// Replaces p in one step: a game reading the folder meanwhile finds the old file or the new one,
+// never none.
+void replace_with(const fs::path& p, const std::function<void(const fs::path& part)>& make) {
+    const fs::path part = p.string() + ".part";
+    make(part);
+    fs::rename(part, p);
+}
+
 void write_file(const fs::path& p, const std::string& bytes) {
-    fs::remove(p);
-    std::ofstream(p, std::ios::binary) << bytes;
+    replace_with(p, [&](const fs::path& part) { std::ofstream(part, std::ios::binary) << bytes; });
 }
 
 // Ways to spoil one picture of a Data folder, and the reason the game then gives.
@@ -371,7 +378,10 @@ struct spoil_case {
     const char* reason;
 };
 const spoil_case spoil_cases[] = {
-    {"a named pipe", [](const fs::path& p) { fs::remove(p), mkfifo(p.c_str(), 0600); },
+    {"a named pipe",
+     [](const fs::path& p) {
+         replace_with(p, [](const fs::path& part) { mkfifo(part.c_str(), 0600); });
+     },
      "not a regular file"},
     {"a 16-colour palette",
      [](const fs::path& p) {
