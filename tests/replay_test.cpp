@@ -54,13 +54,17 @@ struct frame_record {
     }
 };
 
-// FNV-1a over the colour of every pixel: the same on every machine.
+// A pixel as 0xRRGGBB. Where each channel sits in the library's pixel depends on the display:
+// with a big-endian program on a little-endian X server, red is the low byte.
+std::uint32_t rgb(int c) { return getr32(c) << 16 | getg32(c) << 8 | getb32(c); }
+
+// FNV-1a over the colour of every pixel, blue, green, red: the same on every machine.
 std::uint64_t hash_back_buffer() {
     std::uint64_t h = 14695981039346656037ull;
     for (int y = 0; y < vscreen->h; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(vscreen->line[y]);
         for (int x = 0; x < vscreen->w; ++x) {
-            const std::uint32_t c = row[x] & 0xffffff;
+            const std::uint32_t c = rgb(static_cast<int>(row[x]));
             for (int shift : {0, 8, 16}) h = (h ^ ((c >> shift) & 255)) * 1099511628211ull;
         }
     }
@@ -176,8 +180,7 @@ BITMAP* compose_expected(const frame_record& r) {
 std::string first_pixel_difference(BITMAP* expected) {
     for (int y = 0; y < vscreen->h; ++y) {
         for (int x = 0; x < vscreen->w; ++x) {
-            const int e = getpixel(expected, x, y) & 0xffffff,
-                      a = getpixel(vscreen, x, y) & 0xffffff;
+            const std::uint32_t e = rgb(getpixel(expected, x, y)), a = rgb(getpixel(vscreen, x, y));
             if (e != a) {
                 std::ostringstream out;
                 out << "first differing pixel (" << x << ", " << y << "): expected " << std::hex
