@@ -3,18 +3,21 @@
 #   setup.sh game      the game and its pictures: a compiler, CMake, pkg-config, Allegro
 #   setup.sh test      that, and the tests, the soak, the benchmark and the install checks
 #   setup.sh package   that, and the Debian packaging tools, lintian and autopkgtest
+#   setup.sh cross     the test set, and the cross compilers and qemu-user for other architectures
 set -euo pipefail
 
 game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev)
 test=("${game[@]}" libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-utils
   imagemagick valgrind desktop-file-utils appstream man-db)
 package=("${test[@]}" dpkg-dev debhelper fakeroot lintian autopkgtest)
+cross=("${test[@]}" g++-s390x-linux-gnu g++-aarch64-linux-gnu qemu-user-static file)
 
 case "${1:-game}" in
   game) packages=("${game[@]}") ;;
   test) packages=("${test[@]}") ;;
   package) packages=("${package[@]}") ;;
-  *) echo "usage: $0 [game|test|package]" >&2; exit 2 ;;
+  cross) packages=("${cross[@]}") ;;
+  *) echo "usage: $0 [game|test|package|cross]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds the game and its unit tests for other Debian architectures (s390x, big-endian, and
+# arm64 by default, or those named) with Debian's cross compilers, against each architecture's
+# own Debian packages of Allegro, X11 and GoogleTest, and runs the unit tests, the replay among
+# them, under qemu-user on a private virtual display. The pictures are the native build's, so
+# this checks the game's code and not the painter.
+#
+# Each architecture's packages are unpacked into build/cross/ARCH/sysroot (kept for the next
+# run) through a private apt configuration: the machine's dpkg architectures stay as they are.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+scripts/setup.sh cross
+
+# Debian architecture, GNU triplet.
+declare -A triplets=([s390x]=s390x-linux-gnu [arm64]=aarch64-linux-gnu)
+packages=(liballegro4-dev libjpgalleg4-dev libx11-dev libgtest-dev libstdc++6)
+
+# Tests the emulator cannot run, by architecture. This one draws a menu frame right after a
+# frame tick and expects it done before the next, 50 ms later: under qemu-user a menu frame takes
+# about 55 ms on s390x (5 ms on arm64, 0.2 ms natively), so the emulator, not the game, misses it.
+declare -A emulator_too_slow=(
+    [s390x]=menu_frame.start_plays_a_game_and_the_counter_then_stands_at_minus_one)
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# Downloads the packages and their dependencies for the architecture and unpacks them into the
+# sysroot; skipped when the sysroot holds this package list already.
+make_sysroot() {
+    local arch=$1 sysroot=$2
+    local stamp="$sysroot/.packages" wanted="${packages[*]}"
+    [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ] && return
+    local apt="$scratch/apt-$arch"
+    mkdir -p "$apt/lists/partial" "$apt/archives/partial"
+    touch "$apt/status"
+    local options=(-qq -o "APT::Architecture=$arch" -o "APT::Architectures::=$arch"
+        -o "Dir::State::Lists=$apt/lists" -o "Dir::State::status=$apt/status"
+        -o "Dir::Cache=$apt" -o "Dir::Cache::archives=$apt/archives"
+        -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o Debug::NoLocking=1
+        -o APT::Sandbox::User=root)
+    apt-get "${options[@]}" update
+    apt-get "${options[@]}" install --download-only -y --no-install-recommends "${packages[@]}" \
+        >/dev/null
+    rm -rf "$sysroot"
+    mkdir -p "$sysroot"
+    for deb in "$apt"/archives/*.deb; do dpkg-deb -x "$deb" "$sysroot"; done
+    echo "$wanted" >"$stamp"
+    echo "$arch: sysroot of $(ls "$apt"/archives/*.deb | wc -l) packages ($(du -sh "$sysroot" | cut -f1))"
+    rm -rf "$apt"
+}
+
+# The pictures and icons, painted by the native build.
+cmake --preset dev >/dev/null
+cmake --build build -j"$(nproc)" --target pictures >/dev/null
+
+architectures=("$@")
+[ $# -gt 0 ] || architectures=(s390x arm64)
+for arch in "${architectures[@]}"; do
+    triplet=${triplets[$arch]:?"unknown architecture $arch (known: ${!triplets[*]})"}
+    start=$SECONDS
+    root=$PWD/build/cross/$arch
+    make_sysroot "$arch" "$root/sysroot"
+    cmake -S . -B "$root/build" --toolchain cmake/cross.cmake -DMAGICBATS_CROSS_TRIPLET="$triplet" \
+        -DMAGICBATS_CROSS_SYSROOT="$root/sysroot" -DMAGICBATS_PAINTED_IN="$PWD/build" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DMAGICBATS_WERROR=ON >/dev/null
+    cmake --build "$root/build" -j"$(nproc)" --target magicbats unit_tests >/dev/null
+    built=$((SECONDS - start))
+    echo "$arch: $(file -b "$root/build/unit_tests" | cut -d, -f1-2), built in ${built} s"
+    (cd "$root/build" && "$top/scripts/with-xvfb.sh" "qemu-${triplet%%-*}-static" \
+        -L "$root/sysroot" ./unit_tests --gtest_brief=1 --gtest_filter="-${emulator_too_slow[$arch]:-}")
+    echo "$arch: unit tests passed under qemu-user in $((SECONDS - start - built)) s"
+done
