@@ -50,6 +50,28 @@ make_sysroot() {
     rm -rf "$apt"
 }
 
+# The game itself from its build folder: its menu shows Exit lit under the pointer, exactly as
+# painted, and a click on Exit ends it with status 0.
+game_shows_its_menu_and_exits() {
+    "$top/scripts/with-xvfb.sh" bash -c 'set -euo pipefail
+        timeout 120 "$1" -L "$2" ./magicbats & game=$!
+        window=$(timeout 60 xdotool search --sync --name "^Magic Bats\$" | head -1)
+        # Pixels of the Exit button on screen that differ from its lit picture.
+        differing() {
+            import -window "$window" -crop 170x30+300+150 +repage bmp:- |
+                compare -metric AE - Data/exit2.bmp null: 2>&1 || true
+        }
+        for n in $(seq 600); do
+            # A move the library can see even if it missed the one before.
+            xdotool mousemove --window "$window" $((384 + n % 2)) 165
+            [ "$(differing)" = 0 ] && break
+            sleep 0.1
+        done
+        [ "$(differing)" = 0 ] || { echo "the menu never showed Exit lit" >&2; exit 1; }
+        xdotool click 1
+        wait $game' bash "$@"
+}
+
 # The pictures and icons, painted by the native build.
 cmake --preset dev >/dev/null
 cmake --build build -j"$(nproc)" --target pictures >/dev/null
@@ -63,11 +85,14 @@ for arch in "${architectures[@]}"; do
     make_sysroot "$arch" "$root/sysroot"
     cmake -S . -B "$root/build" --toolchain cmake/cross.cmake -DMAGICBATS_CROSS_TRIPLET="$triplet" \
         -DMAGICBATS_CROSS_SYSROOT="$root/sysroot" -DMAGICBATS_PAINTED_IN="$PWD/build" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DMAGICBATS_WERROR=ON >/dev/null
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DMAGICBATS_WERROR=ON \
+        --no-warn-unused-cli >/dev/null
     cmake --build "$root/build" -j"$(nproc)" --target magicbats unit_tests >/dev/null
     built=$((SECONDS - start))
     echo "$arch: $(file -b "$root/build/unit_tests" | cut -d, -f1-2), built in ${built} s"
     (cd "$root/build" && "$top/scripts/with-xvfb.sh" "qemu-${triplet%%-*}-static" \
         -L "$root/sysroot" ./unit_tests --gtest_brief=1 --gtest_filter="-${emulator_too_slow[$arch]:-}")
     echo "$arch: unit tests passed under qemu-user in $((SECONDS - start - built)) s"
+    (cd "$root/build" && game_shows_its_menu_and_exits "qemu-${triplet%%-*}-static" "$root/sysroot")
+    echo "$arch: the game showed its menu and Exit ended it with status 0"
 done
