@@ -31,6 +31,7 @@ make_sysroot() {
     local arch=$1 sysroot=$2
     local stamp="$sysroot/.packages" wanted="${packages[*]}"
     [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ] && return
+    local begun=$SECONDS
     local apt="$scratch/apt-$arch"
     mkdir -p "$apt/lists/partial" "$apt/archives/partial"
     touch "$apt/status"
@@ -46,7 +47,7 @@ make_sysroot() {
     mkdir -p "$sysroot"
     for deb in "$apt"/archives/*.deb; do dpkg-deb -x "$deb" "$sysroot"; done
     echo "$wanted" >"$stamp"
-    echo "$arch: sysroot of $(ls "$apt"/archives/*.deb | wc -l) packages ($(du -sh "$sysroot" | cut -f1))"
+    echo "$arch: sysroot of $(ls "$apt"/archives/*.deb | wc -l) packages ($(du -sh "$sysroot" | cut -f1)) in $((SECONDS - begun)) s"
     rm -rf "$apt"
 }
 
@@ -89,7 +90,7 @@ for arch in "${architectures[@]}"; do
         --no-warn-unused-cli >/dev/null
     cmake --build "$root/build" -j"$(nproc)" --target magicbats unit_tests >/dev/null
     built=$((SECONDS - start))
-    echo "$arch: $(file -b "$root/build/unit_tests" | cut -d, -f1-2), built in ${built} s"
+    echo "$arch: $(file -b "$root/build/unit_tests" | cut -d, -f1-2), ready in ${built} s"
     (cd "$root/build" && "$top/scripts/with-xvfb.sh" "qemu-${triplet%%-*}-static" \
         -L "$root/sysroot" ./unit_tests --gtest_brief=1 --gtest_filter="-${emulator_too_slow[$arch]:-}")
     echo "$arch: unit tests passed under qemu-user in $((SECONDS - start - built)) s"
