@@ -3,86 +3,86 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <stdexcept>
 
-rgb mix(rgb a, rgb b, float t) {
+rgb mix(rgb a, rgb b, num t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
 rgb hex(unsigned v) {
-    return {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f};
+    return {num((v >> 16) & 255) / 255, num((v >> 8) & 255) / 255, num(v & 255) / 255};
 }
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+num clamp01(num v) { return std::clamp(v, num(0), num(1)); }
 
 namespace {
 // Bounds of a box grown by a margin that covers the antialiased edge.
-bounds around(float x0, float y0, float x1, float y1, float margin) {
+bounds around(num x0, num y0, num x1, num y1, num margin) {
     return {x0 - margin, y0 - margin, x1 + margin, y1 + margin};
 }
 }  // namespace
 
-shape circle(float cx, float cy, float r) {
-    return {[=](float x, float y) { return std::hypot(x - cx, y - cy) - r; },
+shape circle(num cx, num cy, num r) {
+    return {[=](num x, num y) { return hypot(x - cx, y - cy) - r; },
             around(cx - r, cy - r, cx + r, cy + r, 1)};
 }
 
-shape ellipse(float cx, float cy, float rx, float ry) {
+shape ellipse(num cx, num cy, num rx, num ry) {
     // Scaled circle distance: exact enough for antialiasing small shapes.
     // Covered where hypot(dx, dy) < 1 + 0.5 / min(rx, ry).
-    const float grow = 1 + 0.5f / std::min(rx, ry);
-    return {[=](float x, float y) {
-                const float dx = (x - cx) / rx, dy = (y - cy) / ry;
-                return (std::hypot(dx, dy) - 1) * std::min(rx, ry);
+    const num grow = 1 + 0.5 / std::min(rx, ry);
+    return {[=](num x, num y) {
+                const num dx = (x - cx) / rx, dy = (y - cy) / ry;
+                return (hypot(dx, dy) - 1) * std::min(rx, ry);
             },
             around(cx - rx * grow, cy - ry * grow, cx + rx * grow, cy + ry * grow, 1)};
 }
 
-shape capsule(float ax, float ay, float bx, float by, float r) {
-    return {[=](float x, float y) {
-                const float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
-                const float len2 = dx * dx + dy * dy;
-                const float t = len2 > 0 ? clamp01((px * dx + py * dy) / len2) : 0;
-                return std::hypot(px - dx * t, py - dy * t) - r;
+shape capsule(num ax, num ay, num bx, num by, num r) {
+    return {[=](num x, num y) {
+                const num px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
+                const num len2 = dx * dx + dy * dy;
+                const num t = len2 > 0 ? clamp01((px * dx + py * dy) / len2) : 0;
+                return hypot(px - dx * t, py - dy * t) - r;
             },
             around(std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by), r + 1)};
 }
 
-shape polygon(std::vector<std::pair<float, float>> pts) {
-    bounds box{1e9f, 1e9f, -1e9f, -1e9f};
+shape polygon(std::vector<point> pts) {
+    bounds box{1e9, 1e9, -1e9, -1e9};
     for (const auto& [x, y] : pts) {
         box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
     }
     box = around(box.x0, box.y0, box.x1, box.y1, 1);
-    return {[pts = std::move(pts)](float x, float y) {
-                float best = 1e9f;
+    return {[pts = std::move(pts)](num x, num y) {
+                std::uint64_t best = ~std::uint64_t{0};
                 bool inside = false;
                 for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
                     const auto [xi, yi] = pts[i];
                     const auto [xj, yj] = pts[j];
-                    const float ex = xj - xi, ey = yj - yi, wx = x - xi, wy = y - yi;
-                    const float t = clamp01((wx * ex + wy * ey) / (ex * ex + ey * ey));
-                    best = std::min(best, std::hypot(wx - ex * t, wy - ey * t));
+                    const num ex = xj - xi, ey = yj - yi, wx = x - xi, wy = y - yi;
+                    const num t = clamp01((wx * ex + wy * ey) / (ex * ex + ey * ey));
+                    best = std::min(best, square_sum(wx - ex * t, wy - ey * t));
                     if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
                         inside = !inside;
                 }
-                return inside ? -best : best;
+                const num distance = root_of_square_sum(best);
+                return inside ? -distance : distance;
             },
             box};
 }
 
-shape rounded_box(float x0, float y0, float x1, float y1, float r) {
-    return {[=](float x, float y) {
-                const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-                const float qx = std::abs(x - cx) - ((x1 - x0) / 2 - r);
-                const float qy = std::abs(y - cy) - ((y1 - y0) / 2 - r);
-                return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) +
-                       std::min(std::max(qx, qy), 0.0f) - r;
+shape rounded_box(num x0, num y0, num x1, num y1, num r) {
+    return {[=](num x, num y) {
+                const num cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+                const num qx = abs(x - cx) - ((x1 - x0) / 2 - r);
+                const num qy = abs(y - cy) - ((y1 - y0) / 2 - r);
+                return hypot(std::max(qx, num(0)), std::max(qy, num(0))) +
+                       std::min(std::max(qx, qy), num(0)) - r;
             },
             around(x0, y0, x1, y1, 1)};
 }
@@ -90,15 +90,13 @@ shape rounded_box(float x0, float y0, float x1, float y1, float r) {
 canvas::canvas(int width, int height)
     : w(width), h(height), colour(width * height, rgb{0, 0, 0}), cover(width * height, 0) {}
 
-void canvas::paint(const shape& s, const std::function<rgb(float, float)>& fill, float opacity) {
-    const int x0 = std::max(0.0f, std::floor(s.box.x0)),
-              x1 = std::min<float>(w, std::ceil(s.box.x1));
-    const int y0 = std::max(0.0f, std::floor(s.box.y0)),
-              y1 = std::min<float>(h, std::ceil(s.box.y1));
+void canvas::paint(const shape& s, const std::function<rgb(num, num)>& fill, num opacity) {
+    const int x0 = std::max(0, floor_int(s.box.x0)), x1 = std::min(w, ceil_int(s.box.x1));
+    const int y0 = std::max(0, floor_int(s.box.y0)), y1 = std::min(h, ceil_int(s.box.y1));
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            const float px = x + 0.5f, py = y + 0.5f;
-            const float a = clamp01(0.5f - s(px, py)) * opacity;
+            const num px = num(x) + 0.5, py = num(y) + 0.5;
+            const num a = clamp01(0.5 - s(px, py)) * opacity;
             if (a <= 0) continue;
             at(x, y) = mix(at(x, y), fill(px, py), cover[y * w + x] > 0 ? a : 1);
             coverage(x, y) = std::max(coverage(x, y), a);
@@ -106,21 +104,21 @@ void canvas::paint(const shape& s, const std::function<rgb(float, float)>& fill,
     }
 }
 
-void canvas::paint(const shape& s, rgb fill, float opacity) {
+void canvas::paint(const shape& s, rgb fill, num opacity) {
     paint(
-        s, [fill](float, float) { return fill; }, opacity);
+        s, [fill](num, num) { return fill; }, opacity);
 }
 
-void canvas::glow(float cx, float cy, float radius, rgb light, float strength) {
+void canvas::glow(num cx, num cy, num radius, rgb light, num strength) {
     const int x0 = std::max(0, static_cast<int>(cx - radius)),
               x1 = std::min(w, static_cast<int>(cx + radius) + 1);
     const int y0 = std::max(0, static_cast<int>(cy - radius)),
               y1 = std::min(h, static_cast<int>(cy + radius) + 1);
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / radius;
+            const num d = hypot(num(x) + 0.5 - cx, num(y) + 0.5 - cy) / radius;
             if (d >= 1) continue;
-            const float k = (1 - d) * (1 - d) * strength;
+            const num k = (1 - d) * (1 - d) * strength;
             rgb& c = at(x, y);
             c = {c.r + light.r * k, c.g + light.g * k, c.b + light.b * k};
         }
@@ -138,7 +136,7 @@ void canvas::blit_from(const canvas& source, int sx, int sy) {
 
 void finish_sprite(canvas& c, rgb outline) {
     std::vector<bool> solid(c.w * c.h);
-    for (int i = 0; i < c.w * c.h; ++i) solid[i] = c.cover[i] >= 0.5f;
+    for (int i = 0; i < c.w * c.h; ++i) solid[i] = c.cover[i] >= 0.5;
     for (int y = 0; y < c.h; ++y) {
         for (int x = 0; x < c.w; ++x) {
             if (solid[y * c.w + x]) continue;
@@ -152,7 +150,7 @@ void finish_sprite(canvas& c, rgb outline) {
                 }
             }
             c.at(x, y) = outline;
-            c.coverage(x, y) = edge ? 1.0f : 0.0f;
+            c.coverage(x, y) = edge ? 1 : 0;
         }
     }
 }
@@ -169,22 +167,24 @@ void put_u16(std::vector<unsigned char>& out, std::uint16_t v) {
     out.push_back(v >> 8);
 }
 
+// v in [0, 1] as the nearest of the levels 0 to top.
+int nearest_level(num v, int top) {
+    return static_cast<int>((clamp01(v).raw * top + num::one / 2) >> num::frac_bits);
+}
 // The library keeps palette entries at 6 bits a channel; only such values survive exactly.
-unsigned char six_bit(float v) {
-    const long level = std::lround(clamp01(v) * 63);
+unsigned char widened(int level) {
     return static_cast<unsigned char>(level << 2 | level >> 4);  // how the library widens them
 }
-unsigned char eight_bit(float v) {
-    return static_cast<unsigned char>(std::lround(clamp01(v) * 255));
-}
+unsigned char six_bit(num v) { return widened(nearest_level(v, 63)); }
+unsigned char eight_bit(num v) { return static_cast<unsigned char>(nearest_level(v, 255)); }
 
 // The file's colour for each pixel: the mask colour where a sprite is empty, never elsewhere.
-std::vector<colour24> file_colours(const canvas& c, bool keep_mask, unsigned char (*level)(float)) {
+std::vector<colour24> file_colours(const canvas& c, bool keep_mask, unsigned char (*level)(num)) {
     std::vector<colour24> out(c.w * c.h);
     for (int i = 0; i < c.w * c.h; ++i) {
         colour24 p{level(c.colour[i].r), level(c.colour[i].g), level(c.colour[i].b)};
-        if (p == colour24{255, 0, 255}) p[0] = level(0.99f);  // painted, so never transparent
-        if (keep_mask && c.cover[i] < 0.5f) p = {255, 0, 255};
+        if (p == colour24{255, 0, 255}) p[0] = level(0.99);  // painted, so never transparent
+        if (keep_mask && c.cover[i] < 0.5) p = {255, 0, 255};
         out[i] = p;
     }
     return out;
@@ -210,9 +210,11 @@ std::vector<colour24> median_cut(std::vector<colour24> colours, std::size_t want
         }
         if (best_spread <= 0) break;
         auto [first, last] = boxes[best];
+        // a total order, so that any sorting algorithm gives the same boxes
         std::sort(colours.begin() + first, colours.begin() + last,
                   [&](const colour24& a, const colour24& b) {
-                      return a[best_channel] < b[best_channel];
+                      return a[best_channel] != b[best_channel] ? a[best_channel] < b[best_channel]
+                                                                : a < b;
                   });
         const std::size_t middle = (first + last) / 2;
         boxes[best] = {first, middle};
@@ -220,12 +222,16 @@ std::vector<colour24> median_cut(std::vector<colour24> colours, std::size_t want
     }
     std::vector<colour24> palette;
     for (auto [first, last] : boxes) {
-        float sum[3] = {0, 0, 0};
+        std::int64_t sum[3] = {0, 0, 0};
         for (std::size_t i = first; i < last; ++i) {
             for (int ch = 0; ch < 3; ++ch) sum[ch] += colours[i][ch];
         }
-        const float n = static_cast<float>(last - first) * 255;
-        palette.push_back({six_bit(sum[0] / n), six_bit(sum[1] / n), six_bit(sum[2] / n)});
+        // the box's mean, as the nearest of 64 levels
+        const std::int64_t n = static_cast<std::int64_t>(last - first) * 255 * 2;
+        auto level = [&](int ch) {
+            return widened(static_cast<int>((sum[ch] * 63 * 2 + n / 2) / n));
+        };
+        palette.push_back({level(0), level(1), level(2)});
     }
     return palette;
 }

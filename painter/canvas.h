@@ -6,48 +6,54 @@
 #include <string>
 #include <vector>
 
-struct rgb {
-    float r, g, b;
+#include "num.h"
+
+struct point {
+    num x, y;
 };
 
-rgb mix(rgb a, rgb b, float t);
+struct rgb {
+    num r, g, b;
+};
+
+rgb mix(rgb a, rgb b, num t);
 rgb hex(unsigned value);
-float clamp01(float v);
+num clamp01(num v);
 
 // Where a shape can cover pixels; outside it the distance is at least half a pixel.
 struct bounds {
-    float x0 = -1e9f, y0 = -1e9f, x1 = 1e9f, y1 = 1e9f;  // everywhere, unless known
+    num x0 = -1e9, y0 = -1e9, x1 = 1e9, y1 = 1e9;  // everywhere, unless known
 };
 
 // Signed distance to a shape: negative inside, in pixels. Painting visits only its bounds.
 struct shape {
-    std::function<float(float x, float y)> distance;
+    std::function<num(num x, num y)> distance;
     bounds box;
 
     template <typename F>
     shape(F f, bounds b = {}) : distance(std::move(f)), box(b) {}
-    float operator()(float x, float y) const { return distance(x, y); }
+    num operator()(num x, num y) const { return distance(x, y); }
 };
-shape circle(float cx, float cy, float r);
-shape ellipse(float cx, float cy, float rx, float ry);
-shape capsule(float ax, float ay, float bx, float by, float r);
-shape polygon(std::vector<std::pair<float, float>> points);
-shape rounded_box(float x0, float y0, float x1, float y1, float r);
+shape circle(num cx, num cy, num r);
+shape ellipse(num cx, num cy, num rx, num ry);
+shape capsule(num ax, num ay, num bx, num by, num r);
+shape polygon(std::vector<point> points);
+shape rounded_box(num x0, num y0, num x1, num y1, num r);
 
 struct canvas {
     int w, h;
     std::vector<rgb> colour;
-    std::vector<float> cover;  // 0 = empty, 1 = painted
+    std::vector<num> cover;  // 0 = empty, 1 = painted
 
     canvas(int width, int height);
     rgb& at(int x, int y) { return colour[y * w + x]; }
-    float& coverage(int x, int y) { return cover[y * w + x]; }
+    num& coverage(int x, int y) { return cover[y * w + x]; }
 
     // Paints fill(x, y) wherever the shape covers, with antialiased edges.
-    void paint(const shape& s, const std::function<rgb(float, float)>& fill, float opacity = 1);
-    void paint(const shape& s, rgb fill, float opacity = 1);
+    void paint(const shape& s, const std::function<rgb(num, num)>& fill, num opacity = 1);
+    void paint(const shape& s, rgb fill, num opacity = 1);
     // Adds light around (cx, cy), fading out over radius.
-    void glow(float cx, float cy, float radius, rgb light, float strength);
+    void glow(num cx, num cy, num radius, rgb light, num strength);
     void blit_from(const canvas& source, int sx, int sy);
 };
 

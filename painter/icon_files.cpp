@@ -15,7 +15,9 @@ namespace {
 
 using bytes = std::vector<unsigned char>;
 
-unsigned char level(float v) { return static_cast<unsigned char>(clamp01(v) * 255 + 0.5f); }
+unsigned char level(num v) {
+    return static_cast<unsigned char>((clamp01(v).raw * 255 + num::one / 2) >> num::frac_bits);
+}
 
 void put_u32_be(bytes& out, std::uint32_t v) {
     for (int shift : {24, 16, 8, 0}) out.push_back((v >> shift) & 255);
@@ -75,15 +77,13 @@ void write_file(const std::string& path, const bytes& data) {
 
 canvas scaled(const canvas& c, int size) {
     canvas out(size, size);
-    const float step = static_cast<float>(c.w) / size;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            float r = 0, g = 0, b = 0, cover = 0;
+            num r = 0, g = 0, b = 0, cover = 0;
             int samples = 0;
-            for (int sy = static_cast<int>(y * step); sy < static_cast<int>((y + 1) * step); ++sy) {
-                for (int sx = static_cast<int>(x * step); sx < static_cast<int>((x + 1) * step);
-                     ++sx) {
-                    const float k = c.cover[sy * c.w + sx];
+            for (int sy = y * c.h / size; sy < (y + 1) * c.h / size; ++sy) {
+                for (int sx = x * c.w / size; sx < (x + 1) * c.w / size; ++sx) {
+                    const num k = c.cover[sy * c.w + sx];
                     const rgb& p = c.colour[sy * c.w + sx];
                     r += p.r * k, g += p.g * k, b += p.b * k, cover += k;
                     ++samples;
@@ -126,7 +126,7 @@ void write_xpm_source(const canvas& c, const std::string& path, const std::strin
     std::vector<std::uint32_t> px(c.w * c.h);
     for (int i = 0; i < c.w * c.h; ++i) {
         const rgb p = c.colour[i];
-        px[i] = c.cover[i] < 0.5f ? 0xff000000u : level(p.r) << 16 | level(p.g) << 8 | level(p.b);
+        px[i] = c.cover[i] < 0.5 ? 0xff000000u : level(p.r) << 16 | level(p.g) << 8 | level(p.b);
         if (!codes.count(px[i])) {
             const std::size_t n = codes.size();
             if (n >= digits.size() * digits.size()) throw std::runtime_error("too many colours");

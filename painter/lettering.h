@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "num.h"
+
 struct segment {
-    float ax, ay, bx, by;
+    num ax, ay, bx, by;
 };
 
 // The strokes of text in capitals, each letter 4 x 6 units, scaled and placed at (x, top).
-std::vector<segment> letter_strokes(const std::string& text, float x, float top, float unit);
+std::vector<segment> letter_strokes(const std::string& text, num x, num top, num unit);
 // Width of text in pixels at the given unit.
-float text_width(const std::string& text, float unit);
+num text_width(const std::string& text, num unit);
 // Distance from (px, py) to the nearest stroke's centre line.
-float stroke_distance(const std::vector<segment>& strokes, float px, float py);
+num stroke_distance(const std::vector<segment>& strokes, num px, num py);

@@ -7,12 +7,10 @@
 // backgrounds are opaque and never contain the mask colour.
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,33 +23,31 @@
 
 namespace {
 
-constexpr float tau = 2 * std::numbers::pi_v<float>;
-
 // Repeatable pseudo-random numbers in [0, 1).
-float hash01(int i, int salt) {
+num hash01(int i, int salt) {
     unsigned v = static_cast<unsigned>(i) * 2654435761u ^ static_cast<unsigned>(salt) * 40503u;
     v ^= v >> 13;
     v *= 1274126177u;
     v ^= v >> 16;
-    return (v & 0xffffff) / 16777216.0f;
+    return num::from_raw((v & 0xffffff) >> 8);  // the top 16 of 24 bits
 }
 
 // Periodic over the screen width, so the scrolling background wraps without a seam.
-float wave(float x, int k, float phase) { return std::sin(tau * k * x / window_w + phase); }
+num wave(num x, int k, num phase) { return sin(tau * k * x / window_w + phase); }
 
-float far_hill_top(float x) {
-    return 438 + 22 * wave(x, 1, 0.6f) + 13 * wave(x, 3, 1.9f) + 6 * wave(x, 7, 0.2f);
+num far_hill_top(num x) {
+    return 438 + 22 * wave(x, 1, 0.6) + 13 * wave(x, 3, 1.9) + 6 * wave(x, 7, 0.2);
 }
-float near_hill_top(float x) {
-    return 515 + 18 * wave(x, 2, 2.4f) + 10 * wave(x, 5, 0.4f) + 4 * wave(x, 11, 1.1f);
+num near_hill_top(num x) {
+    return 515 + 18 * wave(x, 2, 2.4) + 10 * wave(x, 5, 0.4) + 4 * wave(x, 11, 1.1);
 }
 
 // Fills everything below top(x) with a vertical gradient.
-void paint_land(canvas& c, float (*top)(float), rgb upper, rgb lower) {
+void paint_land(canvas& c, num (*top)(num), rgb upper, rgb lower) {
     for (int y = 0; y < c.h; ++y) {
         for (int x = 0; x < c.w; ++x) {
-            const float t = top(x + 0.5f);
-            const float a = clamp01(y + 0.5f - t + 0.5f);
+            const num t = top(num(x) + 0.5);
+            const num a = clamp01(num(y) + 0.5 - t + 0.5);
             if (a > 0) c.at(x, y) = mix(c.at(x, y), mix(upper, lower, clamp01((y - t) / 90)), a);
         }
     }
@@ -61,66 +57,66 @@ void paint_sky(canvas& c) {
     const rgb top = hex(0x060822), middle = hex(0x1a1a4e), low = hex(0x4e2c66),
               horizon = hex(0x8a4a72);
     for (int y = 0; y < c.h; ++y) {
-        const float t = y / 600.0f;
-        const rgb row = t < 0.5f    ? mix(top, middle, t / 0.5f)
-                        : t < 0.78f ? mix(middle, low, (t - 0.5f) / 0.28f)
-                                    : mix(low, horizon, (t - 0.78f) / 0.22f);
+        const num t = num(y) / 600;
+        const rgb row = t < 0.5    ? mix(top, middle, t / 0.5)
+                        : t < 0.78 ? mix(middle, low, (t - 0.5) / 0.28)
+                                   : mix(low, horizon, (t - 0.78) / 0.22);
         for (int x = 0; x < c.w; ++x) c.at(x, y) = row;
     }
-    std::fill(c.cover.begin(), c.cover.end(), 1.0f);
+    std::fill(c.cover.begin(), c.cover.end(), num(1));
 }
 
-void paint_stars(canvas& c, float moon_x, float moon_y, float moon_r) {
+void paint_stars(canvas& c, num moon_x, num moon_y, num moon_r) {
     for (int i = 0; i < 230; ++i) {
-        const float x = hash01(i, 1) * window_w, y = std::pow(hash01(i, 2), 1.4f) * 430;
-        if (std::hypot(x - moon_x, y - moon_y) < moon_r * 1.8f) continue;
-        const float bright = 0.35f + 0.65f * hash01(i, 3);
+        const num x = hash01(i, 1) * window_w, y = pow(hash01(i, 2), 1.4) * 430;
+        if (hypot(x - moon_x, y - moon_y) < moon_r * 1.8) continue;
+        const num bright = 0.35 + 0.65 * hash01(i, 3);
         const rgb tint = mix(hex(0xbfd4ff), hex(0xfff1c4), hash01(i, 4));
-        for (float copy : {x - window_w, x, x + window_w}) {
-            c.glow(copy, y, 1.6f + 1.6f * bright, tint, 1.4f * bright);
-            if (bright > 0.9f) {  // the brightest stars twinkle with rays
-                c.paint(capsule(copy - 5, y, copy + 5, y, 0.35f), tint, 0.6f);
-                c.paint(capsule(copy, y - 5, copy, y + 5, 0.35f), tint, 0.6f);
+        for (num copy : {x - window_w, x, x + window_w}) {
+            c.glow(copy, y, 1.6 + 1.6 * bright, tint, 1.4 * bright);
+            if (bright > 0.9) {  // the brightest stars twinkle with rays
+                c.paint(capsule(copy - 5, y, copy + 5, y, 0.35), tint, 0.6);
+                c.paint(capsule(copy, y - 5, copy, y + 5, 0.35), tint, 0.6);
             }
         }
     }
 }
 
-void paint_moon(canvas& c, float x, float y, float r) {
-    c.glow(x, y, r * 3.2f, hex(0x5a4a8a), 0.55f);
-    c.glow(x, y, r * 1.6f, hex(0xfff2c8), 0.25f);
-    c.paint(circle(x, y, r), [=](float px, float py) {
-        const float light = clamp01(0.75f + 0.35f * ((x - px) + (y - py)) / (2 * r));
+void paint_moon(canvas& c, num x, num y, num r) {
+    c.glow(x, y, r * 3.2, hex(0x5a4a8a), 0.55);
+    c.glow(x, y, r * 1.6, hex(0xfff2c8), 0.25);
+    c.paint(circle(x, y, r), [=](num px, num py) {
+        const num light = clamp01(0.75 + 0.35 * ((x - px) + (y - py)) / (2 * r));
         return mix(hex(0xd8c99a), hex(0xfffae6), light);
     });
-    const float craters[][3] = {{-0.35f, -0.2f, 0.22f},
-                                {0.3f, 0.25f, 0.16f},
-                                {0.05f, 0.45f, 0.1f},
-                                {0.4f, -0.35f, 0.09f},
-                                {-0.2f, 0.3f, 0.12f}};
+    const num craters[][3] = {{-0.35, -0.2, 0.22},
+                              {0.3, 0.25, 0.16},
+                              {0.05, 0.45, 0.1},
+                              {0.4, -0.35, 0.09},
+                              {-0.2, 0.3, 0.12}};
     for (const auto& k : craters) {
-        c.paint(circle(x + k[0] * r, y + k[1] * r, k[2] * r), hex(0xcdbd8e), 0.7f);
-        c.paint(circle(x + k[0] * r + 1, y + k[1] * r + 1, k[2] * r * 0.7f), hex(0xe9dcb0), 0.5f);
+        c.paint(circle(x + k[0] * r, y + k[1] * r, k[2] * r), hex(0xcdbd8e), 0.7);
+        c.paint(circle(x + k[0] * r + 1, y + k[1] * r + 1, k[2] * r * 0.7), hex(0xe9dcb0), 0.5);
     }
 }
 
-void paint_mist(canvas& c, float centre, float spread, float strength) {
+void paint_mist(canvas& c, num centre, num spread, num strength) {
     for (int y = 0; y < c.h; ++y) {
-        const float k = std::exp(-std::pow((y - centre) / spread, 2)) * strength;
+        const num d = (y - centre) / spread, k = exp(-(d * d)) * strength;
         for (int x = 0; x < c.w; ++x) {
-            const float drift = 0.75f + 0.25f * wave(x, 3, y * 0.02f);
+            const num drift = 0.75 + 0.25 * wave(x, 3, num(y) * 0.02);
             c.at(x, y) = mix(c.at(x, y), hex(0x9a86c8), k * drift);
         }
     }
 }
 
-void paint_castle(canvas& c, float left, float base, float scale) {
+void paint_castle(canvas& c, num left, num base, num scale) {
     const rgb stone = hex(0x161232), window = hex(0xffcf70);
-    auto tower = [&](float x, float width, float height) {
-        const float top = base - height * scale, w = width * scale;
+    auto tower = [&](num x, num width, num height) {
+        const num top = base - height * scale, w = width * scale;
         c.paint(polygon({{x, base + 30}, {x, top}, {x + w, top}, {x + w, base + 30}}), stone);
         for (int k = 0; k < 3; ++k) {  // battlements
-            const float bx = x + k * w / 2.5f;
+            const num bx = x + k * w / 2.5;
             c.paint(polygon({{bx, top},
                              {bx, top - 5 * scale},
                              {bx + w / 5, top - 5 * scale},
@@ -131,10 +127,10 @@ void paint_castle(canvas& c, float left, float base, float scale) {
                          {x + w / 2, top - 30 * scale},
                          {x + w + 3 * scale, top - 4 * scale}}),
                 stone);
-        for (float wy = top + 10 * scale; wy < base - 8 * scale; wy += 22 * scale) {
-            const float wx = x + w / 2;
-            c.glow(wx, wy + 3 * scale, 9 * scale, hex(0xff9a3a), 0.35f);
-            c.paint(rounded_box(wx - 2 * scale, wy, wx + 2 * scale, wy + 7 * scale, 1.5f * scale),
+        for (num wy = top + 10 * scale; wy < base - 8 * scale; wy += 22 * scale) {
+            const num wx = x + w / 2;
+            c.glow(wx, wy + 3 * scale, 9 * scale, hex(0xff9a3a), 0.35);
+            c.paint(rounded_box(wx - 2 * scale, wy, wx + 2 * scale, wy + 7 * scale, 1.5 * scale),
                     window);
         }
     };
@@ -155,37 +151,37 @@ void paint_castle(canvas& c, float left, float base, float scale) {
 void paint_trees(canvas& c, int count, int salt) {
     const rgb pine = hex(0x0b0a1d);
     for (int i = 0; i < count; ++i) {
-        const float x = hash01(i, salt) * window_w, height = 26 + 36 * hash01(i, salt + 1);
-        const float base = near_hill_top(x) + 6;
-        for (float copy : {x - window_w, x, x + window_w}) {
+        const num x = hash01(i, salt) * window_w, height = 26 + 36 * hash01(i, salt + 1);
+        const num base = near_hill_top(x) + 6;
+        for (num copy : {x - window_w, x, x + window_w}) {
             for (int tier = 0; tier < 3; ++tier) {
-                const float ty = base - height * (0.25f + 0.3f * tier),
-                            half = height * (0.32f - 0.07f * tier);
-                c.paint(polygon({{copy - half, ty + height * 0.3f},
-                                 {copy, ty - height * 0.35f},
-                                 {copy + half, ty + height * 0.3f}}),
+                const num ty = base - height * (0.25 + 0.3 * num(tier)),
+                          half = height * (0.32 - 0.07 * num(tier));
+                c.paint(polygon({{copy - half, ty + height * 0.3},
+                                 {copy, ty - height * 0.35},
+                                 {copy + half, ty + height * 0.3}}),
                         pine);
             }
         }
     }
 }
 
-canvas night_scene(float moon_x, float moon_y, float moon_r, float castle_x, float castle_scale) {
+canvas night_scene(num moon_x, num moon_y, num moon_r, num castle_x, num castle_scale) {
     canvas c(window_w, window_h);
     paint_sky(c);
     paint_stars(c, moon_x, moon_y, moon_r);
     paint_moon(c, moon_x, moon_y, moon_r);
-    paint_mist(c, 425, 40, 0.12f);
+    paint_mist(c, 425, 40, 0.12);
     paint_land(c, far_hill_top, hex(0x2c2558), hex(0x1c1840));
     paint_castle(c, castle_x, far_hill_top(castle_x + 75 * castle_scale) + 4, castle_scale);
-    paint_mist(c, 500, 26, 0.14f);
+    paint_mist(c, 500, 26, 0.14);
     paint_land(c, near_hill_top, hex(0x15112c), hex(0x07060f));
     paint_trees(c, 26, 50);
     return c;
 }
 
 // A four-pointed star: two crossed diamonds, size long and thickness wide.
-void paint_sparkle(canvas& c, float x, float y, float size, float thickness, rgb colour) {
+void paint_sparkle(canvas& c, num x, num y, num size, num thickness, rgb colour) {
     c.paint(polygon({{x - size, y}, {x, y - thickness}, {x + size, y}, {x, y + thickness}}),
             colour);
     c.paint(polygon({{x, y - size}, {x + thickness, y}, {x, y + size}, {x - thickness, y}}),
@@ -198,15 +194,14 @@ canvas bat_frame(int k) {
     canvas c(bat_w, bat_h);
     // 1 = wings high, -1 = wings low; the tips lag the elbows, so the upstroke differs from
     // the downstroke and no two frames repeat.
-    const float beat = std::cos(tau * k / 9), tip_beat = std::cos(tau * k / 9 - 0.9f);
-    const float cx = 32;
-    for (float side : {-1.0f, 1.0f}) {
-        const float sx = cx + side * 5, sy = 17;
-        const float ex = cx + side * 17, ey = 13 - 9 * beat;
-        const float tx = cx + side * (29.5f - 2 * std::abs(tip_beat - beat)),
-                    ty = 22 - 16 * tip_beat;
-        const float f1x = cx + side * 24, f1y = 27 - 9 * (beat + tip_beat) / 2,
-                    f2x = cx + side * 14, f2y = 29 - 5 * beat;
+    const num beat = cos(tau * k / 9), tip_beat = cos(tau * k / 9 - 0.9);
+    const num cx = 32;
+    for (num side : {-1, 1}) {
+        const num sx = cx + side * 5, sy = 17;
+        const num ex = cx + side * 17, ey = 13 - 9 * beat;
+        const num tx = cx + side * (29.5 - 2 * abs(tip_beat - beat)), ty = 22 - 16 * tip_beat;
+        const num f1x = cx + side * 24, f1y = 27 - 9 * (beat + tip_beat) / 2, f2x = cx + side * 14,
+                  f2y = 29 - 5 * beat;
         c.paint(polygon({{sx, sy},
                          {ex, ey},
                          {tx, ty},
@@ -215,34 +210,33 @@ canvas bat_frame(int k) {
                          {(f1x + f2x) / 2, (f1y + f2y) / 2 - 3},
                          {f2x, f2y},
                          {cx + side * 4, 29}}),
-                [&](float, float py) {
+                [&](num, num py) {
                     return mix(hex(0x6a4f8e), hex(0x2e2145), clamp01((py - ey) / 18));
                 });
         const rgb bone = hex(0x22182f);
-        c.paint(capsule(ex, ey, f1x, f1y, 0.5f), bone);
-        c.paint(capsule(ex, ey, f2x, f2y, 0.5f), bone);
-        c.paint(capsule(sx, sy, ex, ey, 1.3f), hex(0x7c63a0));
-        c.paint(capsule(ex, ey, tx, ty, 1.0f), hex(0x7c63a0));
-        c.paint(polygon({{cx + side * 2, 10}, {cx + side * 6.5f, 1}, {cx + side * 6, 11}}),
+        c.paint(capsule(ex, ey, f1x, f1y, 0.5), bone);
+        c.paint(capsule(ex, ey, f2x, f2y, 0.5), bone);
+        c.paint(capsule(sx, sy, ex, ey, 1.3), hex(0x7c63a0));
+        c.paint(capsule(ex, ey, tx, ty, 1.0), hex(0x7c63a0));
+        c.paint(polygon({{cx + side * 2, 10}, {cx + side * 6.5, 1}, {cx + side * 6, 11}}),
                 hex(0x55406f));
-        c.paint(polygon({{cx + side * 3, 9}, {cx + side * 5.8f, 4}, {cx + side * 5.2f, 10}}),
+        c.paint(polygon({{cx + side * 3, 9}, {cx + side * 5.8, 4}, {cx + side * 5.2, 10}}),
                 hex(0xb07a9a));
     }
-    c.paint(ellipse(cx, 23, 7, 10), [&](float px, float py) {
+    c.paint(ellipse(cx, 23, 7, 10), [&](num px, num py) {
         return mix(hex(0x8a72ac), hex(0x3a2a52),
-                   clamp01((px - cx + 6) / 14 * 0.5f + (py - 14) / 24));
+                   clamp01((px - cx + 6) / 14 * 0.5 + (py - 14) / 24));
     });
-    c.paint(ellipse(cx, 25, 3.5f, 6), hex(0x9a84b8), 0.6f);
-    c.paint(circle(cx, 12, 6.2f), [&](float px, float py) {
+    c.paint(ellipse(cx, 25, 3.5, 6), hex(0x9a84b8), 0.6);
+    c.paint(circle(cx, 12, 6.2), [&](num px, num py) {
         return mix(hex(0x9880ba), hex(0x4a3866), clamp01((px - cx + py - 8) / 12));
     });
-    for (float side : {-1.0f, 1.0f}) {
-        c.paint(circle(cx + side * 2.6f, 11.5f, 1.7f), hex(0xff4a2a));
-        c.paint(circle(cx + side * 2.6f - 0.6f, 11, 0.6f), hex(0xfff0b0));
-        c.paint(
-            polygon({{cx + side * 0.8f, 15.5f}, {cx + side * 2.2f, 15.5f}, {cx + side * 1.5f, 18}}),
-            hex(0xffffff));
-        c.paint(capsule(cx + side * 2, 32, cx + side * 2.5f, 35, 0.8f), hex(0x3a2a52));
+    for (num side : {-1, 1}) {
+        c.paint(circle(cx + side * 2.6, 11.5, 1.7), hex(0xff4a2a));
+        c.paint(circle(cx + side * 2.6 - 0.6, 11, 0.6), hex(0xfff0b0));
+        c.paint(polygon({{cx + side * 0.8, 15.5}, {cx + side * 2.2, 15.5}, {cx + side * 1.5, 18}}),
+                hex(0xffffff));
+        c.paint(capsule(cx + side * 2, 32, cx + side * 2.5, 35, 0.8), hex(0x3a2a52));
     }
     finish_sprite(c, hex(0x0c0614));
     return c;
@@ -250,20 +244,19 @@ canvas bat_frame(int k) {
 
 canvas ball_frame(int k) {
     canvas c(ball_side, ball_side);
-    const float phase = tau * k / 8;
-    const float r = 6.6f + 1.0f * std::sin(phase);
-    c.paint(circle(12, 12, r), [&](float px, float py) {
-        const float d = std::hypot(px - 11, py - 11) / r;
-        return d < 0.35f ? mix(hex(0xffffff), hex(0xc8f6ff), d / 0.35f)
-                         : mix(hex(0x8fe6ff), hex(0x2f6cf0), (d - 0.35f) / 0.65f);
+    const num phase = tau * k / 8;
+    const num r = 6.6 + 1.0 * sin(phase);
+    c.paint(circle(12, 12, r), [&](num px, num py) {
+        const num d = hypot(px - 11, py - 11) / r;
+        return d < 0.35 ? mix(hex(0xffffff), hex(0xc8f6ff), d / 0.35)
+                        : mix(hex(0x8fe6ff), hex(0x2f6cf0), (d - 0.35) / 0.65);
     });
-    c.paint(circle(12, 12, r * 0.62f), hex(0xd8fbff), 0.35f);
+    c.paint(circle(12, 12, r * 0.62), hex(0xd8fbff), 0.35);
     for (int s = 0; s < 3; ++s) {  // sparkles orbiting the ball
-        const float a = phase + tau * s / 3, d = r + 1.8f + 0.6f * std::sin(phase * 2 + s);
-        const float sx = 12 + d * std::cos(a), sy = 12 + d * std::sin(a),
-                    size = 2.0f + 0.6f * (s == 0);
+        const num a = phase + tau * s / 3, d = r + 1.8 + 0.6 * sin(phase * 2 + s);
+        const num sx = 12 + d * cos(a), sy = 12 + d * sin(a), size = s == 0 ? num(2.6) : num(2);
         const rgb spark = s == 0 ? hex(0xffffff) : hex(0xbff4ff);
-        paint_sparkle(c, sx, sy, size, 1.1f, spark);
+        paint_sparkle(c, sx, sy, size, 1.1, spark);
     }
     finish_sprite(c, hex(0x0a1644));
     return c;
@@ -271,17 +264,15 @@ canvas ball_frame(int k) {
 
 canvas wizard_frame(int k) {
     canvas c(wizard_w, wizard_h);
-    const float phase = tau * k / 8, sway = std::sin(phase), flutter = std::sin(phase + 1.2f);
+    const num phase = tau * k / 8, sway = sin(phase), flutter = sin(phase + 1.2);
     const rgb robe_light = hex(0x6150c8), robe_dark = hex(0x241a62), gold = hex(0xe8b64a);
-    auto robe = [&](float px, float py) {
-        return mix(robe_light, robe_dark, clamp01((px - 22) / 46 * 0.8f + (py - 50) / 140));
+    auto robe = [&](num px, num py) {
+        return mix(robe_light, robe_dark, clamp01((px - 22) / 46 * 0.8 + (py - 50) / 140));
     };
     // cape behind the figure, flapping in the night wind
     c.paint(
         polygon({{40, 46}, {26, 58}, {9 + 4 * flutter, 112}, {14 + 3 * flutter, 118}, {36, 116}}),
-        [&](float, float py) {
-            return mix(hex(0x8a1e4a), hex(0x4a0f2c), clamp01((py - 50) / 70));
-        });
+        [&](num, num py) { return mix(hex(0x8a1e4a), hex(0x4a0f2c), clamp01((py - 50) / 70)); });
     // robe with a swaying hem
     c.paint(polygon({{38, 48},
                      {56, 48},
@@ -293,45 +284,44 @@ canvas wizard_frame(int k) {
                      {20 + 3 * sway, 114},
                      {30, 78}}),
             robe);
-    c.paint(capsule(21 + 3 * sway, 113, 45 + 2 * sway, 115, 1.6f), gold);
-    c.paint(capsule(45 + 2 * sway, 115, 71 + 3 * sway, 111, 1.6f), gold);
-    c.paint(capsule(31, 78, 63, 78, 2.2f), gold);
+    c.paint(capsule(21 + 3 * sway, 113, 45 + 2 * sway, 115, 1.6), gold);
+    c.paint(capsule(45 + 2 * sway, 115, 71 + 3 * sway, 111, 1.6), gold);
+    c.paint(capsule(31, 78, 63, 78, 2.2), gold);
     c.paint(rounded_box(44, 75, 50, 81, 1), hex(0xfff0a0));
-    for (const auto& s :
-         {std::pair{40.0f, 92.0f}, {56.0f, 100.0f}, {34.0f, 104.0f}, {58.0f, 64.0f}}) {
-        paint_sparkle(c, s.first, s.second, 3, 0.8f, gold);
+    for (const auto& s : {point{40, 92}, {56, 100}, {34, 104}, {58, 64}}) {
+        paint_sparkle(c, s.x, s.y, 3, 0.8, gold);
     }
-    c.paint(ellipse(34, 118, 6, 2.2f), hex(0x2a1a14));
-    c.paint(ellipse(58, 118, 6, 2.2f), hex(0x2a1a14));
+    c.paint(ellipse(34, 118, 6, 2.2), hex(0x2a1a14));
+    c.paint(ellipse(58, 118, 6, 2.2), hex(0x2a1a14));
     // staff held forward; its crystal is where the balls are cast from
-    c.paint(capsule(66, 114, 84, 30, 2.2f), [&](float px, float) {
+    c.paint(capsule(66, 114, 84, 30, 2.2), [&](num px, num) {
         return mix(hex(0xa8743c), hex(0x5a3416), clamp01((px - 64) / 22));
     });
-    c.paint(capsule(58, 56, 75, 44, 4.2f), robe);
+    c.paint(capsule(58, 56, 75, 44, 4.2), robe);
     c.paint(circle(77, 43, 4), hex(0xf2c9a0));
-    const float glow_r = 6.5f + 1.2f * std::sin(phase * 2);
-    c.paint(circle(85, 25, glow_r), hex(0x5fd8ff), 0.55f);
-    c.paint(polygon({{85, 16}, {90, 25}, {85, 34}, {80, 25}}), [&](float px, float py) {
-        return mix(hex(0xffffff), hex(0x39b4ff), clamp01(std::hypot(px - 84, py - 22) / 9));
+    const num glow_r = 6.5 + 1.2 * sin(phase * 2);
+    c.paint(circle(85, 25, glow_r), hex(0x5fd8ff), 0.55);
+    c.paint(polygon({{85, 16}, {90, 25}, {85, 34}, {80, 25}}), [&](num px, num py) {
+        return mix(hex(0xffffff), hex(0x39b4ff), clamp01(hypot(px - 84, py - 22) / 9));
     });
     // head, beard and hat
-    c.paint(circle(48, 41, 8.5f), hex(0xf2c9a0));
-    c.paint(ellipse(56, 42, 2.6f, 2), hex(0xe6ae86));
-    c.paint(circle(52, 39, 1.2f), hex(0x1a1030));
+    c.paint(circle(48, 41, 8.5), hex(0xf2c9a0));
+    c.paint(ellipse(56, 42, 2.6, 2), hex(0xe6ae86));
+    c.paint(circle(52, 39, 1.2), hex(0x1a1030));
     c.paint(polygon({{39, 42},
                      {45, 47},
                      {57, 45},
-                     {56 + 1.5f * sway, 62},
+                     {56 + 1.5 * sway, 62},
                      {49 + 2 * sway, 74},
-                     {43 + 1.5f * sway, 64},
+                     {43 + 1.5 * sway, 64},
                      {38, 50}}),
-            [&](float px, float py) {
+            [&](num px, num py) {
                 return mix(hex(0xffffff), hex(0xa9a9c8), clamp01((px - 40) / 30 + (py - 45) / 60));
             });
     c.paint(ellipse(48, 33, 17, 4), robe);
     c.paint(polygon({{35, 33}, {60, 33}, {45, 14}, {30 - 2 * flutter, 1}, {40, 16}}), robe);
-    c.paint(capsule(36, 30, 59, 30, 1.6f), gold);
-    c.paint(circle(43, 21, 2.2f), hex(0xffe27a));
+    c.paint(capsule(36, 30, 59, 30, 1.6), gold);
+    c.paint(circle(43, 21, 2.2), hex(0xffe27a));
     finish_sprite(c, hex(0x0a0618));
     return c;
 }
@@ -341,7 +331,7 @@ void stamp(canvas& target, const canvas& sprite, int x, int y) {
     for (int sy = 0; sy < sprite.h; ++sy) {
         for (int sx = 0; sx < sprite.w; ++sx) {
             const int tx = x + sx, ty = y + sy;
-            if (sprite.cover[sy * sprite.w + sx] >= 0.5f && tx >= 0 && ty >= 0 && tx < target.w &&
+            if (sprite.cover[sy * sprite.w + sx] >= 0.5 && tx >= 0 && ty >= 0 && tx < target.w &&
                 ty < target.h) {
                 target.at(tx, ty) = sprite.colour[sy * sprite.w + sx];
             }
@@ -350,35 +340,33 @@ void stamp(canvas& target, const canvas& sprite, int x, int y) {
 }
 
 // Gold lettering with a dark outline and a soft glow.
-void paint_title(canvas& c, const std::string& text, float centre_x, float top, float unit,
-                 float stroke) {
-    const float left = centre_x - text_width(text, unit) / 2;
+void paint_title(canvas& c, const std::string& text, num centre_x, num top, num unit, num stroke) {
+    const num left = centre_x - text_width(text, unit) / 2;
     const auto strokes = letter_strokes(text, left, top, unit);
     for (int y = 0; y < c.h; ++y) {
         for (int x = 0; x < c.w; ++x) {
-            const float d = stroke_distance(strokes, x + 0.5f, y + 0.5f);
+            const num d = stroke_distance(strokes, num(x) + 0.5, num(y) + 0.5);
             if (d > stroke + 14) continue;
             rgb& p = c.at(x, y);
-            p = mix(p, hex(0xc86aff), 0.35f * clamp01(1 - (d - stroke) / 14));
-            p = mix(p, hex(0x1a0a26), clamp01(stroke + 3.5f - d));
-            const float t = clamp01((y - top) / (6 * unit));
-            const rgb fill = t < 0.5f ? mix(hex(0xfff6c0), hex(0xffd24a), t * 2)
-                                      : mix(hex(0xffb02a), hex(0xd8661a), t * 2 - 1);
-            p = mix(p, fill, clamp01(stroke + 0.5f - d));
+            p = mix(p, hex(0xc86aff), 0.35 * clamp01(1 - (d - stroke) / 14));
+            p = mix(p, hex(0x1a0a26), clamp01(stroke + 3.5 - d));
+            const num t = clamp01((y - top) / (6 * unit));
+            const rgb fill = t < 0.5 ? mix(hex(0xfff6c0), hex(0xffd24a), t * 2)
+                                     : mix(hex(0xffb02a), hex(0xd8661a), t * 2 - 1);
+            p = mix(p, fill, clamp01(stroke + 0.5 - d));
         }
     }
 }
 
-void paint_label(canvas& c, const std::string& text, float unit, float stroke, rgb colour,
-                 rgb halo) {
-    const float left = (c.w - text_width(text, unit)) / 2, top = (c.h - 6 * unit) / 2;
+void paint_label(canvas& c, const std::string& text, num unit, num stroke, rgb colour, rgb halo) {
+    const num left = (c.w - text_width(text, unit)) / 2, top = (c.h - 6 * unit) / 2;
     const auto strokes = letter_strokes(text, left, top, unit);
     for (int y = 0; y < c.h; ++y) {
         for (int x = 0; x < c.w; ++x) {
-            const float d = stroke_distance(strokes, x + 0.5f, y + 0.5f);
+            const num d = stroke_distance(strokes, num(x) + 0.5, num(y) + 0.5);
             rgb& p = c.at(x, y);
-            p = mix(p, halo, 0.6f * clamp01(1 - (d - stroke) / 5));
-            p = mix(p, colour, clamp01(stroke + 0.5f - d));
+            p = mix(p, halo, 0.6 * clamp01(1 - (d - stroke) / 5));
+            p = mix(p, colour, clamp01(stroke + 0.5 - d));
         }
     }
 }
@@ -386,26 +374,25 @@ void paint_label(canvas& c, const std::string& text, float unit, float stroke, r
 canvas button(const canvas& menu, int y, const std::string& label, bool lit) {
     canvas c(button_w, button_h);
     c.blit_from(menu, button_x, y);
-    const shape plate = rounded_box(0.5f, 0.5f, button_w - 0.5f, button_h - 0.5f, 9);
+    const shape plate = rounded_box(0.5, 0.5, button_w - 0.5, button_h - 0.5, 9);
     const rgb top = lit ? hex(0x9a52e8) : hex(0x33256e),
               bottom = lit ? hex(0x4a1e9a) : hex(0x160f3c);
-    c.paint(plate, [&](float, float py) { return mix(top, bottom, py / button_h); });
-    if (lit) c.glow(button_w / 2, button_h / 2, 90, hex(0xffb8f0), 0.35f);
-    c.paint(rounded_box(4, 3, button_w - 4, 13, 6), hex(0xffffff), lit ? 0.16f : 0.07f);
-    c.paint([&](float x, float y) { return std::abs(plate(x, y) + 1.2f) - (lit ? 1.2f : 0.8f); },
+    c.paint(plate, [&](num, num py) { return mix(top, bottom, py / button_h); });
+    if (lit) c.glow(button_w / 2, button_h / 2, 90, hex(0xffb8f0), 0.35);
+    c.paint(rounded_box(4, 3, button_w - 4, 13, 6), hex(0xffffff), lit ? num(0.16) : num(0.07));
+    c.paint([&](num x, num y) { return abs(plate(x, y) + 1.2) - (lit ? num(1.2) : num(0.8)); },
             lit ? hex(0xffe590) : hex(0xb88a3a));
-    paint_label(c, label, 3, lit ? 1.5f : 1.3f, lit ? hex(0xffffff) : hex(0xf0d9a0),
+    paint_label(c, label, 3, lit ? num(1.5) : num(1.3), lit ? hex(0xffffff) : hex(0xf0d9a0),
                 lit ? hex(0xffd36a) : hex(0x0c0820));
     return c;
 }
 
 canvas menu_background() {
-    canvas c = night_scene(640, 300, 78, 470, 1.5f);
-    paint_title(c, "MAGIC BATS", 400, 22, 9, 4.2f);
-    c.paint(rounded_box(280, 86, 490, 194, 14), hex(0x0a0820), 0.72f);
-    c.paint(
-        [](float x, float y) { return std::abs(rounded_box(280, 86, 490, 194, 14)(x, y)) - 0.8f; },
-        hex(0xb88a3a), 0.8f);
+    canvas c = night_scene(640, 300, 78, 470, 1.5);
+    paint_title(c, "MAGIC BATS", 400, 22, 9, 4.2);
+    c.paint(rounded_box(280, 86, 490, 194, 14), hex(0x0a0820), 0.72);
+    c.paint([](num x, num y) { return abs(rounded_box(280, 86, 490, 194, 14)(x, y)) - 0.8; },
+            hex(0xb88a3a), 0.8);
     stamp(c, wizard_frame(2), 120, 410);
     const int bats[][3] = {
         {560, 210, 1}, {690, 250, 5}, {610, 370, 3}, {200, 250, 7}, {730, 150, 2}};
@@ -416,23 +403,24 @@ canvas menu_background() {
 // --- the icon --------------------------------------------------------------------------------
 
 // Draws a sprite scaled up, sampling its colour and coverage bilinearly.
-void stamp_scaled(canvas& target, const canvas& sprite, float x, float y, float scale) {
-    auto sample = [&](float sx, float sy, auto get) {
-        const int x0 = std::clamp(static_cast<int>(std::floor(sx)), 0, sprite.w - 1),
-                  y0 = std::clamp(static_cast<int>(std::floor(sy)), 0, sprite.h - 1);
+void stamp_scaled(canvas& target, const canvas& sprite, num x, num y, num scale) {
+    auto sample = [&](num sx, num sy, auto get) {
+        const int x0 = std::clamp(floor_int(sx), 0, sprite.w - 1),
+                  y0 = std::clamp(floor_int(sy), 0, sprite.h - 1);
         const int x1 = std::min(x0 + 1, sprite.w - 1), y1 = std::min(y0 + 1, sprite.h - 1);
-        const float fx = clamp01(sx - x0), fy = clamp01(sy - y0);
+        const num fx = clamp01(sx - x0), fy = clamp01(sy - y0);
         return get(x0, y0) * (1 - fx) * (1 - fy) + get(x1, y0) * fx * (1 - fy) +
                get(x0, y1) * (1 - fx) * fy + get(x1, y1) * fx * fy;
     };
     for (int ty = 0; ty < target.h; ++ty) {
         for (int tx = 0; tx < target.w; ++tx) {
-            const float sx = (tx + 0.5f - x) / scale - 0.5f, sy = (ty + 0.5f - y) / scale - 0.5f;
+            const num sx = (num(tx) + 0.5 - x) / scale - 0.5,
+                      sy = (num(ty) + 0.5 - y) / scale - 0.5;
             if (sx < -1 || sy < -1 || sx > sprite.w || sy > sprite.h) continue;
-            const float cover =
+            const num cover =
                 sample(sx, sy, [&](int i, int j) { return sprite.cover[j * sprite.w + i]; });
             if (cover <= 0) continue;
-            auto channel = [&](float rgb::*ch) {
+            auto channel = [&](num rgb::*ch) {
                 return sample(sx, sy,
                               [&](int i, int j) {
                                   return sprite.colour[j * sprite.w + i].*ch *
@@ -452,18 +440,19 @@ canvas icon_art() {
     constexpr int size = 256;
     canvas c(size, size);
     for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) c.at(x, y) = mix(hex(0x0b0d33), hex(0x5a3070), y / 255.0f);
+        for (int x = 0; x < size; ++x) c.at(x, y) = mix(hex(0x0b0d33), hex(0x5a3070), num(y) / 255);
     }
     for (int i = 0; i < 14; ++i) {
-        c.glow(hash01(i, 21) * size, hash01(i, 22) * 120, 3.2f, hex(0xdfe6ff), 1.2f);
+        c.glow(hash01(i, 21) * size, hash01(i, 22) * 120, 3.2, hex(0xdfe6ff), 1.2);
     }
     paint_moon(c, 176, 82, 50);
-    stamp_scaled(c, bat_frame(2), 22, 96, 3.3f);
-    stamp_scaled(c, ball_frame(1), 150, 178, 2.6f);
-    std::fill(c.cover.begin(), c.cover.end(), 0.0f);
+    stamp_scaled(c, bat_frame(2), 22, 96, 3.3);
+    stamp_scaled(c, ball_frame(1), 150, 178, 2.6);
+    std::fill(c.cover.begin(), c.cover.end(), num(0));
     const shape plate = rounded_box(8, 8, size - 8, size - 8, 44);
     for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) c.coverage(x, y) = clamp01(0.5f - plate(x + 0.5f, y + 0.5f));
+        for (int x = 0; x < size; ++x)
+            c.coverage(x, y) = clamp01(0.5 - plate(num(x) + 0.5, num(y) + 0.5));
     }
     return c;
 }
@@ -500,7 +489,7 @@ std::map<std::string_view, painting> paintings(const canvas& menu) {
         {"start2", {kind::per_frame, still([=] { return button(menu, start_y, "START", true); })}},
         {"exit1", {kind::per_frame, still([=] { return button(menu, exit_y, "EXIT", false); })}},
         {"exit2", {kind::per_frame, still([=] { return button(menu, exit_y, "EXIT", true); })}},
-        {"hatter1", {kind::background, still([] { return night_scene(600, 110, 44, 190, 1.0f); })}},
+        {"hatter1", {kind::background, still([] { return night_scene(600, 110, 44, 190, 1.0); })}},
         {"ember", {kind::sprite, frames(wizard_frame)}},
         {"denever", {kind::sprite, frames(bat_frame)}},
         {"magicball", {kind::sprite, frames(ball_frame)}},
