@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <stdexcept>
 #include <vector>
+
+#include "deflate.h"
 
 namespace {
 
@@ -46,23 +49,23 @@ void chunk(bytes& out, const char* type, const bytes& data) {
     put_u32_be(out, crc32(body.data(), body.size()));
 }
 
-// A zlib stream of stored (uncompressed) deflate blocks.
-bytes zlib_stored(const bytes& raw) {
-    bytes out = {0x78, 0x01};
-    std::size_t at = 0;
-    do {
-        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-        out.push_back(at + n == raw.size() ? 1 : 0);
-        out.insert(
-            out.end(),
-            {static_cast<unsigned char>(n & 255), static_cast<unsigned char>(n >> 8),
-             static_cast<unsigned char>(~n & 255), static_cast<unsigned char>((~n >> 8) & 255)});
-        out.insert(out.end(), raw.begin() + at, raw.begin() + at + n);
-        at += n;
-    } while (at < raw.size());
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
-    put_u32_be(out, b << 16 | a);
+// Each row as its difference from the Paeth predictor (PNG filter 4), which suits the icon's
+// gradients: most differences are small and repeat.
+bytes paeth_filtered(const bytes& rgba, int w, int h) {
+    const int stride = 4 * w;
+    bytes out;
+    for (int y = 0; y < h; ++y) {
+        out.push_back(4);
+        for (int x = 0; x < stride; ++x) {
+            auto at = [&](int dx, int dy) {
+                return x + dx < 0 || y + dy < 0 ? 0 : int{rgba[(y + dy) * stride + x + dx]};
+            };
+            const int a = at(-4, 0), b = at(0, -1), c = at(-4, -1), p = a + b - c;
+            const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            out.push_back(static_cast<unsigned char>(at(0, 0) - predicted));
+        }
+    }
     return out;
 }
 
@@ -99,7 +102,6 @@ canvas scaled(const canvas& c, int size) {
 void write_png(const canvas& c, const std::string& path) {
     bytes raw;
     for (int y = 0; y < c.h; ++y) {
-        raw.push_back(0);  // no filter
         for (int x = 0; x < c.w; ++x) {
             const rgb p = c.colour[y * c.w + x];
             raw.insert(raw.end(),
@@ -112,7 +114,7 @@ void write_png(const canvas& c, const std::string& path) {
     header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA
     bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     chunk(out, "IHDR", header);
-    chunk(out, "IDAT", zlib_stored(raw));
+    chunk(out, "IDAT", zlib_compress(paeth_filtered(raw, c.w, c.h)));
     chunk(out, "IEND", {});
     write_file(path, out);
 }

@@ -460,7 +460,8 @@ canvas icon_art() {
 void paint_icons(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     const canvas art = icon_art();
-    for (int size : {48, 64, 128, 256}) {
+    // the small sizes are what panels and menus ask for
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         write_png(size == 256 ? art : scaled(art, size),
                   (dir / ("magicbats-" + std::to_string(size) + ".png")).string());
     }

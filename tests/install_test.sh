@@ -23,16 +23,19 @@ expected=(
   share/man/man6/magicbats.6
   share/metainfo/io.github.magicbats.magicbats.metainfo.xml
 )
-for size in 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/magicbats.png"); done
+for size in 16 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/magicbats.png"); done
 # The pictures as the build lists them, from the game's own table.
 [ -s "$work/build/picture-files.txt" ] || fail "the build wrote no list of pictures"
 while read -r picture; do expected+=("share/games/magicbats/$picture"); done <"$work/build/picture-files.txt"
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) ||
   fail "the installed tree differs from the expected files (< expected, > installed)"
 [ -x "$prefix/bin/magicbats" ] || fail "the binary is not executable"
-for size in 48 64 128 256; do
-  [ "$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x${size}/apps/magicbats.png")" = "${size}x${size}" ] ||
-    fail "the ${size}px icon has the wrong size"
+for size in 16 24 32 48 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/magicbats.png
+  [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "the ${size}px icon has the wrong size"
+  # decoded in full (a damaged stream fails here), and compressed: half its raw size at most
+  [ "$(convert "$icon" -depth 8 rgba:- | wc -c)" -eq $((size * size * 4)) ] || fail "the ${size}px icon does not decode"
+  [ "$(stat -c %s "$icon")" -le $((size * size * 4 / 2 + 1024)) ] || fail "the ${size}px icon is not compressed"
 done
 desktop-file-validate "$prefix/share/applications/io.github.magicbats.magicbats.desktop" || fail "desktop file"
 # Pedantic, and over the whole tree, so the launcher the metainfo names must be there: any note fails.
