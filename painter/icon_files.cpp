@@ -119,7 +119,9 @@ void write_png(const canvas& c, const std::string& path) {
     write_file(path, out);
 }
 
-void write_xpm_source(const canvas& c, const std::string& path, const std::string& name) {
+namespace {
+
+std::string xpm_source(const canvas& c, const std::string& name) {
     // Two characters a pixel from a set that needs no escaping in a C string.
     const std::string digits =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&()*+,-./"
@@ -135,9 +137,7 @@ void write_xpm_source(const canvas& c, const std::string& path, const std::strin
             codes[px[i]] = {digits[n / digits.size()], digits[n % digits.size()]};
         }
     }
-    std::string text =
-        "// Painted by paint_pictures: the window's icon. Build output, do not edit.\n";
-    text += "const char* " + name + "[] = {\n";
+    std::string text = "const char* " + name + "[] = {\n";
     text += "    \"" + std::to_string(c.w) + " " + std::to_string(c.h) + " " +
             std::to_string(codes.size()) + " 2\",\n";
     for (const auto& [colour, code] : codes) {
@@ -151,5 +151,38 @@ void write_xpm_source(const canvas& c, const std::string& path, const std::strin
         text += "\",\n";
     }
     text += "};\n";
+    return text;
+}
+
+std::string argb_source(const std::vector<canvas>& icons, const std::string& name) {
+    std::string text = "extern const unsigned long " + name + "[] = {\n";
+    std::size_t count = 0;
+    auto put = [&](std::uint32_t v) {
+        char value[16];
+        std::snprintf(value, sizeof value, "0x%08x,", static_cast<unsigned>(v));
+        text += (count % 8 ? " " : "    ") + std::string(value) + (count % 8 == 7 ? "\n" : "");
+        ++count;
+    };
+    for (const canvas& c : icons) {
+        put(c.w);
+        put(c.h);
+        for (int i = 0; i < c.w * c.h; ++i) {
+            const rgb p = c.colour[i];
+            put(std::uint32_t{level(c.cover[i])} << 24 | level(p.r) << 16 | level(p.g) << 8 |
+                level(p.b));
+        }
+    }
+    if (count % 8) text += "\n";
+    text += "};\nextern const unsigned long " + name + "_size = " + std::to_string(count) + ";\n";
+    return text;
+}
+
+}  // namespace
+
+void write_window_icon_source(const canvas& xpm, const std::vector<canvas>& argb,
+                              const std::string& path, const std::string& name) {
+    const std::string text =
+        "// Painted by paint_pictures: the window's icon. Build output, do not edit.\n" +
+        xpm_source(xpm, name) + argb_source(argb, name + "_argb");
     write_file(path, bytes(text.begin(), text.end()));
 }

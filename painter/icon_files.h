@@ -4,6 +4,7 @@
 // whose coverage is the icon's alpha.
 
 #include <string>
+#include <vector>
 
 #include "canvas.h"
 
@@ -11,5 +12,8 @@
 canvas scaled(const canvas& c, int size);
 // An RGBA PNG, compressed by our own deflate.
 void write_png(const canvas& c, const std::string& path);
-// A C++ source defining `const char* name[]`: the XPM the library gives the window manager.
-void write_xpm_source(const canvas& c, const std::string& path, const std::string& name);
+// A C++ source with the window's icon twice: `const char* NAME[]`, the XPM the library gives the
+// window manager; and `NAME_argb[]` of `NAME_argb_size` values, the _NET_WM_ICON cardinals that
+// panels read: for each picture its width, height and ARGB pixels, each in a long as Xlib wants.
+void write_window_icon_source(const canvas& xpm, const std::vector<canvas>& argb,
+                              const std::string& path, const std::string& name);

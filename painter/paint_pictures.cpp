@@ -465,7 +465,8 @@ void paint_icons(const std::filesystem::path& dir) {
         write_png(size == 256 ? art : scaled(art, size),
                   (dir / ("magicbats-" + std::to_string(size) + ".png")).string());
     }
-    write_xpm_source(scaled(art, 48), (dir / "window_icon.cpp").string(), "magicbats_window_icon");
+    write_window_icon_source(scaled(art, 48), {scaled(art, 16), scaled(art, 32), scaled(art, 48)},
+                             (dir / "window_icon.cpp").string(), "magicbats_window_icon");
 }
 
 // Pictures loaded every frame are 8-bit: the library's loader reads a file byte by byte, so a

@@ -13,6 +13,7 @@ BITMAP* vscreen = nullptr;
 // The library's window icon (an XPM), and ours, painted with the pictures.
 extern "C" void* allegro_icon;
 extern const char* magicbats_window_icon[];
+extern const unsigned long magicbats_window_icon_argb[], magicbats_window_icon_argb_size;
 
 namespace {
 
@@ -44,6 +45,7 @@ void grafika_be(int resx, int resy) {
                              " window in 32-bit colour: " + library_reason());
     }
     protect_window_memory();
+    set_window_icon_property(magicbats_window_icon_argb, magicbats_window_icon_argb_size);
     set_window_title("Magic Bats");
     install_input_callbacks();
     install_quit_signals(ignored);

@@ -1,11 +1,13 @@
 #include "platform.h"
 
+#include <X11/Xatom.h>
 #include <allegro.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/shm.h>
 #include <unistd.h>
+#include <xalleg.h>
 
 #include <cerrno>
 #include <fstream>
@@ -60,6 +62,17 @@ void protect_window_memory() {
         shmctl(id, IPC_SET, &info);
         shmctl(id, IPC_RMID, nullptr);
     }
+}
+
+// On the top-level window the window manager sees (the library draws into a child of it, which
+// panels never look at). Xlib wants format-32 property values in longs, whatever a long's size.
+void set_window_icon_property(const unsigned long* cardinals, unsigned long count) {
+    XLOCK();
+    const Atom icon = XInternAtom(_xwin.display, "_NET_WM_ICON", False);
+    XChangeProperty(_xwin.display, _xwin.wm_window, icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(cardinals), static_cast<int>(count));
+    XFlush(_xwin.display);
+    XUNLOCK();
 }
 
 // A closed 0, 1 or 2 would be handed to the next file opened, such as the X connection, and a

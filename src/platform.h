@@ -11,6 +11,10 @@ int start_library();
 // Narrows the window's shared-memory segment to its owner and marks it for removal.
 void protect_window_memory();
 
+// Gives the library's window an icon in _NET_WM_ICON, which panels read: for each size its width,
+// height and ARGB pixels, count values in all. Call once the window is open.
+void set_window_icon_property(const unsigned long* cardinals, unsigned long count);
+
 // Reopens a closed 0, 1 or 2 on /dev/null.
 void reopen_closed_standard_files();
 

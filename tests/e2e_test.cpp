@@ -288,6 +288,31 @@ TEST(e2e, start_plays_the_wizard_follows_fire_flies_esc_returns_and_exit_ends) {
     EXPECT_EQ(game.wait_exit(), 0);
 }
 
+// Painted with the pictures, linked into the game.
+extern const unsigned long magicbats_window_icon_argb[], magicbats_window_icon_argb_size;
+
+TEST(e2e, the_window_carries_the_painted_icon_that_panels_read) {
+    game_process game(fs::current_path());
+    const unsigned long w = menu_window();
+    ASSERT_NE(w, 0u);
+    const std::vector<unsigned long> icon = cardinal_property(w, "_NET_WM_ICON");
+    EXPECT_EQ(icon, std::vector<unsigned long>(
+                        magicbats_window_icon_argb,
+                        magicbats_window_icon_argb + magicbats_window_icon_argb_size));
+    // width, height and the pixels of each size in turn; opaque in the middle
+    std::vector<unsigned long> sizes, centres;
+    for (std::size_t at = 0; at + 2 <= icon.size(); at += 2 + icon[at] * icon[at + 1]) {
+        sizes.push_back(icon[at]);
+        EXPECT_EQ(icon[at], icon[at + 1]);
+        if (at + 2 + icon[at] * icon[at + 1] <= icon.size())
+            centres.push_back(icon[at + 2 + icon[at] * (icon[at + 1] / 2) + icon[at] / 2] >> 24);
+    }
+    EXPECT_EQ(sizes, (std::vector<unsigned long>{16, 32, 48}));
+    EXPECT_EQ(centres, (std::vector<unsigned long>{255, 255, 255}));
+    send_close_request(w);
+    EXPECT_EQ(game.wait_exit(), 0);
+}
+
 TEST(e2e, the_close_button_ends_the_program_from_the_menu_and_from_a_game) {
     for (bool in_game : {false, true}) {
         SCOPED_TRACE(in_game ? "in a game" : "in the menu");

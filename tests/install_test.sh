@@ -69,6 +69,8 @@ window=$(timeout 5 xdotool search --sync --name "^Magic Bats$" 2>/dev/null | hea
 [ -n "$window" ] || fail "no window: $(cat "$work/err")"
 [ "$(xprop -id "$window" WM_CLASS)" = 'WM_CLASS(STRING) = "magicbats", "magicbats"' ] || fail "window class"
 xprop -id "$window" WM_HINTS | grep -q "bitmap id # to use for icon" || fail "the window has no icon"
+[ "$(xprop -id "$window" _NET_WM_ICON | grep -c -e 'Icon (16 x 16)' -e 'Icon (32 x 32)' -e 'Icon (48 x 48)')" -eq 3 ] ||
+  fail "the window has no _NET_WM_ICON in 16, 32 and 48 pixels for panels"
 xdotool mousemove --window "$window" 700 500
 shown=""
 for _ in $(seq 40); do

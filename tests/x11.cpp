@@ -1,5 +1,6 @@
 #include "x11.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -125,6 +126,25 @@ void send_close_request(unsigned long window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(x.d, window, False, NoEventMask, &event);
     x.check("sending the close request");
+}
+
+std::vector<unsigned long> cardinal_property(unsigned long window, const std::string& name) {
+    display x;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x.d, window, XInternAtom(x.d, name.c_str(), False), 0, 1 << 20, False,
+                       XA_CARDINAL, &type, &format, &count, &left, &data);
+    x.check("reading a window property");
+    std::vector<unsigned long> values;
+    // Xlib hands format-32 values over in longs, sign-extended where a long is wider
+    if (data && type == XA_CARDINAL && format == 32) {
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count; ++i) values.push_back(longs[i] & 0xffffffffu);
+    }
+    if (data) XFree(data);
+    return values;
 }
 
 image capture(unsigned long window, int x0, int y0, int w, int h) {

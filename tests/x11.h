@@ -24,6 +24,9 @@ unsigned long wait_for_window(const std::string& title, int timeout_ms);
 // Sends the close request a window manager's close button sends (WM_DELETE_WINDOW).
 void send_close_request(unsigned long window);
 
+// A window's property of 32-bit CARDINALs (such as _NET_WM_ICON); empty if it has none.
+std::vector<unsigned long> cardinal_property(unsigned long window, const std::string& name);
+
 // A block of the window's pixels as they are on the screen.
 image capture(unsigned long window, int x, int y, int w, int h);
 
