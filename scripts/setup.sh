@@ -8,9 +8,11 @@ set -euo pipefail
 
 game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev)
 test=("${game[@]}" libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-utils
-  imagemagick valgrind desktop-file-utils appstream man-db)
+  imagemagick valgrind desktop-file-utils appstream man-db
+  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-powerpc64le-linux-gnu
+  g++-s390x-linux-gnu qemu-user-static)
 package=("${test[@]}" dpkg-dev debhelper fakeroot lintian autopkgtest)
-cross=("${test[@]}" g++-s390x-linux-gnu g++-aarch64-linux-gnu qemu-user-static file)
+cross=("${test[@]}" file)
 
 case "${1:-game}" in
   game) packages=("${game[@]}") ;;

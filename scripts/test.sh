@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One command to test: installs what is missing, builds with warnings as errors, and runs every
 # test under a private virtual display; then the unit tests again, built with AddressSanitizer
-# and UndefinedBehaviorSanitizer. With --quick: only the unit and end-to-end tests, once.
+# and UndefinedBehaviorSanitizer; and the painter on every architecture (cross-compiled, under
+# qemu-user). With --quick: only the unit and end-to-end tests, once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
@@ -14,3 +15,4 @@ scripts/with-xvfb.sh ctest --test-dir build --output-on-failure "$@"
 cmake --preset sanitize >/dev/null
 cmake --build build-sanitize -j"$(nproc)" --target unit_tests
 scripts/with-xvfb.sh ctest --test-dir build-sanitize --output-on-failure -L unit
+scripts/check-painter-architectures.sh
