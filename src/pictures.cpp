@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <map>
+#include <vector>
 
 #include "layout.h"
 #include "picture_table.h"
@@ -85,63 +85,120 @@ std::string check_header(const std::string& path, const unsigned char* h, std::u
     return "";
 }
 
-// What tells a file apart from the same path rewritten or replaced since it was checked.
-struct file_identity {
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    timespec modified, changed;
-    bool operator==(const file_identity& o) const {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+// A fit picture is at most a 4096 x 1200 background of 32-bit pixels: anything larger is
+// refused without reading the rest.
+constexpr std::size_t max_file_size =
+    headers_size + palette_bytes + std::size_t{max_background_w} * max_background_h * 4;
+
+// Reads fd to its end, or to limit bytes, into bytes; false on a read error.
+bool read_up_to(int fd, std::size_t expected, std::size_t limit,
+                std::vector<unsigned char>& bytes) {
+    // One byte more than expected, so that a file that grew meanwhile shows it at once.
+    bytes.resize(std::min(expected + 1, limit));
+    std::size_t have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (have >= limit) break;
+            bytes.resize(std::min(limit, 2 * have + 4096));
+        }
+        const ssize_t got = read(fd, bytes.data() + have, bytes.size() - have);
+        if (got == 0) break;
+        if (got < 0 && errno != EINTR) return false;
+        if (got > 0) have += static_cast<std::size_t>(got);
     }
-};
-
-file_identity identity(const struct stat& s) {
-    return {s.st_dev, s.st_ino, s.st_size, s.st_mtim, s.st_ctim};
+    bytes.resize(have);
+    return true;
 }
 
-// File times come from a clock that ticks every few milliseconds, so a file rewritten within a
-// tick of its check could keep its identity: only files left alone for a while are remembered.
-bool settled(const struct stat& s) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return std::max(s.st_mtim.tv_sec, s.st_ctim.tv_sec) + 2 < now.tv_sec;
-}
-
-// Files that passed the whole check, as they were then; read by the main thread only.
-std::map<std::string, file_identity> known_fit;
-
-// Reads the file's header and checks it, without blocking on a pipe or a device.
-std::string check_contents(const std::string& path) {
+// Reads the whole file into bytes, without blocking on a pipe or a device; empty when it could.
+std::string read_picture_file(const std::string& path, std::vector<unsigned char>& bytes) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno == ENOENT ? "file is missing" : std::strerror(errno);
     struct stat info {};
-    unsigned char header[headers_size];
     std::string problem;
     if (fstat(fd, &info) != 0) {
         problem = std::strerror(errno);
     } else if (!S_ISREG(info.st_mode)) {
         problem = "not a regular file";
-    } else if (read(fd, header, sizeof header) != static_cast<ssize_t>(sizeof header)) {
-        problem = info.st_size == 0 ? "file is empty" : "file is truncated";
-    } else {
-        problem = check_header(path, header, static_cast<std::uint64_t>(info.st_size));
+    } else if (!read_up_to(fd, static_cast<std::size_t>(info.st_size), max_file_size + 1, bytes)) {
+        problem = std::strerror(errno);
+    } else if (bytes.size() > max_file_size) {
+        problem = "file is larger than any picture the game shows";
     }
     close(fd);
-    if (problem.empty() && settled(info)) {
-        known_fit[path] = identity(info);
-    } else {
-        known_fit.erase(path);
-    }
     return problem;
 }
 
-void require_fit(const std::string& path) {
-    const std::string problem = check_bmp_file(path);
-    if (!problem.empty()) throw picture_error("cannot read " + path + ": " + problem);
+std::string check_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    if (bytes.empty()) return "file is empty";
+    if (bytes.size() < headers_size) return "file is truncated";
+    return check_header(path, bytes.data(), bytes.size());
 }
+
+// The picture's bytes once read and checked, so that the library decodes exactly those.
+std::vector<unsigned char> read_fit_picture(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    std::string problem = read_picture_file(path, bytes);
+    if (problem.empty()) problem = check_bytes(path, bytes);
+    if (!problem.empty()) throw picture_error("cannot read " + path + ": " + problem);
+    return bytes;
+}
+
+// The library's BMP reader over bytes in memory: a read-only PACKFILE.
+struct memory_file {
+    const std::vector<unsigned char>& bytes;
+    std::size_t at = 0;
+};
+
+memory_file& of(void* file) { return *static_cast<memory_file*>(file); }
+
+int memory_getc(void* file) {
+    memory_file& f = of(file);
+    return f.at < f.bytes.size() ? f.bytes[f.at++] : EOF;
+}
+int memory_ungetc(int c, void* file) {
+    memory_file& f = of(file);
+    if (f.at == 0) return EOF;
+    --f.at;
+    return c;
+}
+long memory_fread(void* to, long n, void* file) {
+    memory_file& f = of(file);
+    const std::size_t count = std::min(static_cast<std::size_t>(n), f.bytes.size() - f.at);
+    std::memcpy(to, f.bytes.data() + f.at, count);
+    f.at += count;
+    return static_cast<long>(count);
+}
+int memory_fseek(void* file, int offset) {
+    memory_file& f = of(file);
+    if (offset < 0 || static_cast<std::size_t>(offset) > f.bytes.size() - f.at) return -1;
+    f.at += static_cast<std::size_t>(offset);
+    return 0;
+}
+int memory_feof(void* file) { return of(file).at >= of(file).bytes.size(); }
+
+const PACKFILE_VTABLE memory_vtable = {
+    [](void*) { return 0; },
+    memory_getc,
+    memory_ungetc,
+    memory_fread,
+    [](int, void*) { return EOF; },
+    [](const void*, long, void*) { return 0L; },
+    memory_fseek,
+    memory_feof,
+    [](void*) { return 0; },
+};
+
+BITMAP* decode_bmp(const std::vector<unsigned char>& bytes) {
+    memory_file file{bytes};
+    PACKFILE* packed = pack_fopen_vtable(&memory_vtable, &file);
+    if (!packed) return nullptr;
+    BITMAP* decoded = load_bmp_pf(packed, nullptr);
+    pack_fclose(packed);
+    return decoded;
+}
+
+void (*between_check_and_decode)(const std::string& path) = nullptr;
 
 }  // namespace
 
@@ -168,23 +225,23 @@ std::string picture_path(const char* stored_name) {
     return name;
 }
 
-// Runs before every load: a file unchanged since it last passed costs one stat(); any other is
-// read and checked again.
 std::string check_bmp_file(const std::string& path) {
-    struct stat now {};
-    if (stat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode)) {
-        const auto known = known_fit.find(path);
-        if (known != known_fit.end() && known->second == identity(now)) return "";
-    }
-    return check_contents(path);
+    std::vector<unsigned char> bytes;
+    const std::string problem = read_picture_file(path, bytes);
+    return problem.empty() ? check_bytes(path, bytes) : problem;
 }
 
 picture load_picture(const char* stored_name) {
     const std::string path = picture_path(stored_name);
-    require_fit(path);
-    picture loaded(load_bitmap(path.c_str(), nullptr));
+    const std::vector<unsigned char> bytes = read_fit_picture(path);
+    if (between_check_and_decode) between_check_and_decode(path);
+    picture loaded(decode_bmp(bytes));
     if (!loaded) throw picture_error("cannot read " + path + ": the library could not load it");
     return loaded;
+}
+
+void set_between_check_and_decode(void (*hook)(const std::string& path)) {
+    between_check_and_decode = hook;
 }
 
 void load_frame(char* name, int digit_index, int digit, picture& current) {
@@ -212,6 +269,6 @@ std::vector<std::string> all_picture_names() {
 
 void check_all_pictures() {
     for (const std::string& name : all_picture_names()) {
-        require_fit(picture_path(name.c_str()));
+        read_fit_picture(picture_path(name.c_str()));
     }
 }

@@ -29,8 +29,12 @@ std::string picture_path(const char* stored_name);
 // Why the BMP file at path is unfit for the library's loader; empty when it is fit.
 std::string check_bmp_file(const std::string& path);
 
-// Checks the stored name's file, then loads it with load_bitmap; throws picture_error.
+// Reads the stored name's file once, checks those bytes and has the library's BMP reader decode
+// the same bytes, so a file replaced in between is never decoded; throws picture_error.
 picture load_picture(const char* stored_name);
+
+// A test's hook, called in load_picture after the check and before the decoding.
+void set_between_check_and_decode(void (*hook)(const std::string& path));
 
 // The frame digit after digit in a cycle '1'..last.
 inline int next_frame_digit(int digit, char last) { return digit >= last ? '1' : digit + 1; }

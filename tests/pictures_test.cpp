@@ -201,6 +201,62 @@ TEST_F(bad_picture, a_picture_rewritten_after_a_good_check_is_checked_again) {
     EXPECT_NE(check_bmp_file("Data/magicball3.bmp").find("wrong magic"), std::string::npos);
 }
 
+namespace {
+
+// What the test's hook puts in the picture's place after its check, before its decoding.
+std::function<void(const fs::path&)> swap_in;
+
+void swap_after_check(const std::string& path) { swap_in(path); }
+
+struct hook_in_place {
+    hook_in_place() { set_between_check_and_decode(swap_after_check); }
+    ~hook_in_place() { set_between_check_and_decode(nullptr); }
+};
+
+}  // namespace
+
+// A file renamed over the checked one in between (here forced by the hook) is never decoded:
+// the library decodes the bytes that were checked.
+TEST_F(bad_picture, a_file_swapped_in_between_check_and_decoding_is_never_decoded) {
+    const struct {
+        const char* what;
+        std::function<void(bad_picture&, const fs::path&)> swap;
+        const char* reason;
+    } cases[] = {
+        {"an 8-bit header claiming 8000 x 8000",
+         [](bad_picture& t, const fs::path& p) {
+             bytes b = t.good;
+             put_u32(b, 18, 8000);
+             put_u32(b, 22, 8000);
+             const fs::path beside = p.string() + ".new";
+             std::ofstream(beside, std::ios::binary).write(b.data(), std::ssize(b));
+             fs::rename(beside, p);
+         },
+         "absurd dimensions"},
+        {"/dev/zero",
+         [](bad_picture&, const fs::path& p) {
+             const fs::path beside = p.string() + ".new";
+             fs::create_symlink("/dev/zero", beside);
+             fs::rename(beside, p);
+         },
+         "not a regular file"},
+    };
+    const image expected = read_bmp((old_cwd / "Data" / "magicball3.bmp").string());
+    hook_in_place hook;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file);
+        write(good);
+        swap_in = [&](const fs::path& p) { c.swap(*this, p); };
+        const image loaded = pixels(load_picture("Data\\magicball3.bmp").get());
+        EXPECT_EQ(loaded.w, expected.w);
+        EXPECT_EQ(loaded.h, expected.h);
+        EXPECT_TRUE(loaded.px == expected.px);
+        // The swap did happen: the file now in place fails the check.
+        EXPECT_NE(check_bmp_file("Data/magicball3.bmp").find(c.reason), std::string::npos);
+    }
+}
+
 // Only the size fields change, so the check must refuse them before reading pixels.
 TEST_F(bad_picture, sizes_the_layout_cannot_show_are_refused) {
     const struct {
