@@ -90,18 +90,12 @@ std::string check_header(const std::string& path, const unsigned char* h, std::u
 constexpr std::size_t max_file_size =
     headers_size + palette_bytes + std::size_t{max_background_w} * max_background_h * 4;
 
-// Reads fd to its end, or to limit bytes, into bytes; false on a read error.
-bool read_up_to(int fd, std::size_t expected, std::size_t limit,
-                std::vector<unsigned char>& bytes) {
-    // One byte more than expected, so that a file that grew meanwhile shows it at once.
-    bytes.resize(std::min(expected + 1, limit));
+// Reads count bytes of fd, or to its end if that comes first; false on a read error.
+bool read_bytes(int fd, std::size_t count, std::vector<unsigned char>& bytes) {
+    bytes.resize(count);
     std::size_t have = 0;
-    for (;;) {
-        if (have == bytes.size()) {
-            if (have >= limit) break;
-            bytes.resize(std::min(limit, 2 * have + 4096));
-        }
-        const ssize_t got = read(fd, bytes.data() + have, bytes.size() - have);
+    while (have < count) {
+        const ssize_t got = read(fd, bytes.data() + have, count - have);
         if (got == 0) break;
         if (got < 0 && errno != EINTR) return false;
         if (got > 0) have += static_cast<std::size_t>(got);
@@ -111,6 +105,7 @@ bool read_up_to(int fd, std::size_t expected, std::size_t limit,
 }
 
 // Reads the whole file into bytes, without blocking on a pipe or a device; empty when it could.
+// The check then judges the bytes held, whatever happens to the file afterwards.
 std::string read_picture_file(const std::string& path, std::vector<unsigned char>& bytes) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno == ENOENT ? "file is missing" : std::strerror(errno);
@@ -120,10 +115,10 @@ std::string read_picture_file(const std::string& path, std::vector<unsigned char
         problem = std::strerror(errno);
     } else if (!S_ISREG(info.st_mode)) {
         problem = "not a regular file";
-    } else if (!read_up_to(fd, static_cast<std::size_t>(info.st_size), max_file_size + 1, bytes)) {
-        problem = std::strerror(errno);
-    } else if (bytes.size() > max_file_size) {
+    } else if (static_cast<std::uint64_t>(info.st_size) > max_file_size) {
         problem = "file is larger than any picture the game shows";
+    } else if (!read_bytes(fd, static_cast<std::size_t>(info.st_size), bytes)) {
+        problem = std::strerror(errno);
     }
     close(fd);
     return problem;

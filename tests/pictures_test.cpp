@@ -119,6 +119,12 @@ const spoil spoils[] = {
      "not a regular file"},
     {"device", [](bad_picture& t, bytes&) { fs::create_symlink("/dev/zero", t.file); },
      "not a regular file"},
+    {"larger than any background",
+     [](bad_picture& t, bytes& b) {
+         t.write(b);
+         fs::resize_file(t.file, 32u << 20);
+     },
+     "file is larger than any picture the game shows"},
 };
 
 }  // namespace
