@@ -8,7 +8,7 @@ set -euo pipefail
 
 game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev)
 test=("${game[@]}" libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-utils
-  imagemagick valgrind desktop-file-utils appstream man-db
+  imagemagick valgrind desktop-file-utils appstream man-db openbox
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-powerpc64le-linux-gnu
   g++-s390x-linux-gnu qemu-user-static)
 package=("${test[@]}" dpkg-dev debhelper fakeroot lintian autopkgtest)

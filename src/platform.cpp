@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <allegro.h>
 #include <fcntl.h>
@@ -9,9 +10,11 @@
 #include <unistd.h>
 #include <xalleg.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -27,6 +30,37 @@ constexpr long input_thread_slack_ns = 9'000'000;
 constexpr int quit_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void on_quit_signal(int number) noexcept { request_quit(number); }
+
+std::atomic<bool> ending{false};
+
+// Only write and _exit: the handlers may run on any thread, holding the library's window lock,
+// where exit() would wait for threads that wait for that lock. When several threads meet the
+// fault at once, the first one writes its line and ends the program; the others wait for it.
+template <std::size_t length>
+[[noreturn]] void end_at_once(const char (&message)[length]) {
+    if (ending.exchange(true)) {
+        for (;;) pause();
+    }
+    if (write(STDERR_FILENO, message, length - 1) < 0) _exit(1);
+    _exit(1);
+}
+
+int on_lost_display(Display*) { end_at_once("error: lost the connection to the display\n"); }
+
+XErrorHandler xlib_error_handler = nullptr;
+
+bool is_game_window(XID id) {
+    return id != None && (id == _xwin.window || id == _xwin.wm_window || id == _xwin.fs_window);
+}
+
+// A window destroyed under the game shows first as a failed present.
+int on_x_error(Display* display, XErrorEvent* error) {
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+        is_game_window(error->resourceid)) {
+        end_at_once("error: the window was destroyed by another program\n");
+    }
+    return xlib_error_handler ? xlib_error_handler(display, error) : 0;
+}
 
 }  // namespace
 
@@ -101,4 +135,12 @@ void install_quit_signals(ignored_signals ignored_at_start) {
         action.sa_flags = SA_RESTART;
         sigaction(quit_signals[n], &action, nullptr);
     }
+}
+
+void install_x_error_handlers() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        XSetIOErrorHandler(on_lost_display);
+        xlib_error_handler = XSetErrorHandler(on_x_error);
+    });
 }

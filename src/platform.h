@@ -1,8 +1,8 @@
 #pragma once
 
 // What only Linux and X11 need, kept apart from the game's own steps: the library's start with
-// the input thread's timer slack, the window's shared memory, closed standard files and the
-// signals that end a program.
+// the input thread's timer slack, the window's shared memory, closed standard files, the
+// signals that end a program, and a lost display or window.
 
 // Starts the library on its defaults (no allegro.cfg is read), with the input thread's
 // wake-ups coalesced; returns allegro_init's result.
@@ -27,3 +27,8 @@ ignored_signals save_ignored_signals();
 // Takes the quit signals over from the library so that they end the program the way the close
 // button does.
 void install_quit_signals(ignored_signals ignored_at_start);
+
+// Ends the program at once, with one line on stderr and status 1, when the connection to the
+// display is lost or another client destroys the game's window; other X errors keep Xlib's
+// handling. Call once the window is open.
+void install_x_error_handlers();

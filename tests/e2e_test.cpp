@@ -754,3 +754,171 @@ TEST(painter, a_folder_it_cannot_write_is_a_clear_error_with_status_1) {
     EXPECT_EQ(painter.wait_exit(), 1);
     EXPECT_EQ(painter.errors().rfind("paint_pictures: error: ", 0), 0u) << painter.errors();
 }
+
+// On a real desktop: a display that goes away, a window destroyed by another client.
+
+namespace {
+
+// Starts a program with its standard files on /dev/null; returns its process id.
+pid_t spawn(const std::vector<std::string>& argv, int keep_fd = -1) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+    if (keep_fd >= 0) dup2(keep_fd, 3);
+    closefrom(keep_fd >= 0 ? 4 : 3);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// A virtual display of the test's own, with a window manager if asked: the test may kill it.
+// DISPLAY names it for the test and every program it starts, until it is gone.
+class private_display {
+  public:
+    explicit private_display(bool window_manager = false) {
+        int number[2];
+        if (pipe2(number, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        server_ =
+            spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                  number[1]);
+        close(number[1]);
+        const std::string name = ":" + read_line(number[0]);
+        close(number[0]);
+        if (name == ":") throw std::runtime_error("Xvfb did not start");
+        if (const char* d = std::getenv("DISPLAY")) old_display_ = d;
+        setenv("DISPLAY", name.c_str(), 1);
+        if (window_manager) start_window_manager();
+    }
+    ~private_display() {
+        for (pid_t p : {manager_, server_}) {
+            if (p <= 0) continue;
+            kill(p, SIGKILL);
+            waitpid(p, nullptr, 0);
+        }
+        setenv("DISPLAY", old_display_.c_str(), 1);
+        if (!wm_home_.empty()) fs::remove_all(wm_home_);
+    }
+    void kill_server(int signal) {
+        kill(server_, signal);
+        waitpid(server_, nullptr, 0);
+        server_ = -1;
+    }
+
+  private:
+    pid_t server_ = -1, manager_ = -1;
+    std::string old_display_;
+    fs::path wm_home_;
+
+    // The display's number, which Xvfb writes once it accepts connections.
+    static std::string read_line(int fd) {
+        std::string line;
+        char c = 0;
+        pollfd ready{fd, POLLIN, 0};
+        while (poll(&ready, 1, 5000) == 1 && read(fd, &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    }
+    // Openbox with a home of its own, so nothing of the runner's is read or written; without
+    // its iconify animation, which slides the window partly off the screen, where it cannot be
+    // captured.
+    void start_window_manager() {
+        wm_home_ = fs::temp_directory_path() / ("magicbats-wm-" + std::to_string(getpid()));
+        fs::create_directories(wm_home_ / "config" / "openbox");
+        std::ofstream(wm_home_ / "config" / "openbox" / "rc.xml")
+            << "<openbox_config><theme><animateIconify>no</animateIconify></theme>"
+               "</openbox_config>\n";
+        manager_ = fork();
+        if (manager_ == 0) {
+            setenv("HOME", wm_home_.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (wm_home_ / "config").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (wm_home_ / "cache").c_str(), 1);
+            execlp("sh", "sh", "-c", "exec openbox >/dev/null 2>&1", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Managing once it has announced itself on the root window.
+        bool managing = false;
+        for (int n = 0; n < 250 && !managing; ++n, std::this_thread::sleep_for(20ms))
+            managing = std::system(
+                           "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | "
+                           "grep -q 'window id'") == 0;
+        if (!managing) throw std::runtime_error("openbox did not start");
+    }
+};
+
+// Waits up to 2 s for the window manager to keep the window iconified (its WM_STATE), or to
+// show it again: not iconic, and viewable.
+bool iconified_becomes(unsigned long window, bool wanted) {
+    const std::string iconic = "xprop -id " + id(window) + " WM_STATE 2>/dev/null | grep -q Iconic";
+    const std::string viewable = "xwininfo -id " + id(window) + " | grep -q IsViewable";
+    for (int n = 0; n < 100; ++n, std::this_thread::sleep_for(20ms)) {
+        const bool is_iconic = std::system(iconic.c_str()) == 0;
+        if (wanted ? is_iconic : !is_iconic && std::system(viewable.c_str()) == 0) return true;
+    }
+    return false;
+}
+
+// The menu's window once it is shown: under a window manager it is found before it is mapped,
+// and a window not mapped cannot be captured.
+unsigned long shown_menu_window() {
+    const unsigned long w = wait_for_window("Magic Bats", 5000);
+    return w && iconified_becomes(w, false) ? menu_window() : 0;
+}
+
+const std::string lost_display_line = "error: lost the connection to the display\n";
+const std::string destroyed_line = "error: the window was destroyed by another program\n";
+
+// The server killed, again and again, half the runs in the menu and half in a game: each run
+// must end within a second with the one line, never hang.
+void expect_each_run_ends_when_the_server_dies(int signal, int runs) {
+    std::chrono::milliseconds slowest{0};
+    for (int run = 0; run < runs; ++run) {
+        const bool in_game = run % 2 == 1;
+        SCOPED_TRACE("run " + std::to_string(run) + (in_game ? ", in a game" : ", in the menu"));
+        private_display display;
+        game_process game;
+        const unsigned long w = menu_window();
+        ASSERT_NE(w, 0u);
+        if (in_game) {
+            ASSERT_TRUE(start_a_game(w));
+        }
+        const auto killed_at = std::chrono::steady_clock::now();
+        display.kill_server(signal);
+        ASSERT_EQ(game.wait_exit(1000ms), 1) << "still running a second after the display went";
+        slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - killed_at));
+        EXPECT_EQ(game.errors(), lost_display_line);
+    }
+    ::testing::Test::RecordProperty("slowest_exit_ms", static_cast<int>(slowest.count()));
+}
+
+}  // namespace
+
+TEST(desktop, the_display_killed_with_term_ends_it_within_a_second_every_time) {
+    expect_each_run_ends_when_the_server_dies(SIGTERM, 20);
+}
+
+TEST(desktop, the_display_killed_with_kill_ends_it_within_a_second_every_time) {
+    expect_each_run_ends_when_the_server_dies(SIGKILL, 20);
+}
+
+TEST(desktop, a_window_destroyed_by_another_client_ends_it_with_one_line_and_status_1) {
+    for (bool window_manager : {false, true}) {
+        for (bool in_game : {false, true}) {
+            SCOPED_TRACE(std::string(window_manager ? "openbox" : "no window manager") +
+                         (in_game ? ", in a game" : ", in the menu"));
+            private_display display(window_manager);
+            game_process game;
+            const unsigned long w = shown_menu_window();
+            ASSERT_NE(w, 0u);
+            if (in_game) {
+                ASSERT_TRUE(start_a_game(w));
+            }
+            ASSERT_TRUE(xdotool("windowclose " + id(w)));
+            EXPECT_EQ(game.wait_exit(1000ms), 1);
+            EXPECT_FALSE(game.core_dumped());
+            EXPECT_EQ(game.errors(), destroyed_line);
+        }
+    }
+}
