@@ -122,7 +122,7 @@ bool game_over() { return escape_pressed() || quit_requested(); }
 
 bool game_turn(game_state& game) {
     if (game_over()) return false;
-    if (counter > 0) {
+    if (frame_due()) {
         game_frame(game);
     } else {
         wait_for_tick();

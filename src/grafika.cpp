@@ -47,12 +47,14 @@ void grafika_be(int resx, int resy) {
     protect_window_memory();
     set_window_icon_property(magicbats_window_icon_argb, magicbats_window_icon_argb_size);
     install_x_error_handlers();
+    start_window_watch();
     set_window_title("Magic Bats");
     install_input_callbacks();
     install_quit_signals(ignored);
 }
 
 void grafika_ki() {
+    stop_window_watch();
     if (vscreen) destroy_bitmap(vscreen);
     vscreen = nullptr;
     allegro_exit();

@@ -56,7 +56,7 @@ void menu_frame(menu_state& menu) {
 void jatekmenu() {
     menu_state menu = open_menu();
     while (menu.kilep != 1 && !quit_requested()) {
-        if (counter > 0) {
+        if (frame_due()) {
             menu_frame(menu);
         } else {
             wait_for_tick();

@@ -2,9 +2,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <allegro.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -17,8 +20,10 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "input.h"
+#include "ticks.h"
 
 namespace {
 
@@ -60,6 +65,46 @@ int on_x_error(Display* display, XErrorEvent* error) {
         end_at_once("error: the window was destroyed by another program\n");
     }
     return xlib_error_handler ? xlib_error_handler(display, error) : 0;
+}
+
+// The window watch: a connection of its own, read by its own thread until stop is signalled.
+struct window_watch {
+    Display* display = nullptr;
+    int stop = -1;
+    std::thread reader;
+};
+window_watch watch;
+
+// The window manager's ICCCM state of the window: iconic while minimised.
+bool iconified(Display* display, Window window, Atom wm_state) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, window, wm_state, 0, 1, False, wm_state, &type,
+                                         &format, &count, &after, &data) == Success;
+    const bool iconic =
+        read && data && format == 32 && count == 1 && *reinterpret_cast<long*>(data) == IconicState;
+    if (data) XFree(data);
+    return iconic;
+}
+
+void read_window_events(Display* display, Window window, int stop) {
+    const Atom wm_state = XInternAtom(display, "WM_STATE", False);
+    pause_frames(iconified(display, window, wm_state));
+    pollfd waits[] = {{ConnectionNumber(display), POLLIN, 0}, {stop, POLLIN, 0}};
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == PropertyNotify && event.xproperty.atom == wm_state)
+                pause_frames(iconified(display, window, wm_state));
+            // Destroyed while iconified: the next frame's present then ends the game.
+            if (event.type == DestroyNotify) pause_frames(false);
+        }
+        if (poll(waits, std::size(waits), -1) < 0 && errno != EINTR) return;
+        if (waits[1].revents) return;
+    }
 }
 
 }  // namespace
@@ -143,4 +188,32 @@ void install_x_error_handlers() {
         XSetIOErrorHandler(on_lost_display);
         xlib_error_handler = XSetErrorHandler(on_x_error);
     });
+}
+
+// The library does not tell the program when its window is iconified; the window manager's
+// property on the managed window does.
+void start_window_watch() {
+    const Window window = _xwin.wm_window != None ? _xwin.wm_window : _xwin.window;
+    if (watch.display || window == None) return;
+    watch.stop = eventfd(0, EFD_CLOEXEC);
+    if (watch.stop < 0) return;
+    watch.display = XOpenDisplay(DisplayString(_xwin.display));
+    if (!watch.display) {
+        close(watch.stop);
+        return;
+    }
+    XSelectInput(watch.display, window, PropertyChangeMask | StructureNotifyMask);
+    watch.reader = std::thread(read_window_events, watch.display, window, watch.stop);
+}
+
+void stop_window_watch() {
+    if (!watch.display) return;
+    const std::uint64_t one = 1;
+    // An eventfd counter far from full: the write cannot fail.
+    if (write(watch.stop, &one, sizeof one) < 0) std::terminate();
+    watch.reader.join();
+    close(watch.stop);
+    XCloseDisplay(watch.display);
+    watch = {};
+    pause_frames(false);
 }

@@ -2,7 +2,7 @@
 
 // What only Linux and X11 need, kept apart from the game's own steps: the library's start with
 // the input thread's timer slack, the window's shared memory, closed standard files, the
-// signals that end a program, and a lost display or window.
+// signals that end a program, a lost display or window, and an iconified window.
 
 // Starts the library on its defaults (no allegro.cfg is read), with the input thread's
 // wake-ups coalesced; returns allegro_init's result.
@@ -32,3 +32,9 @@ void install_quit_signals(ignored_signals ignored_at_start);
 // display is lost or another client destroys the game's window; other X errors keep Xlib's
 // handling. Call once the window is open.
 void install_x_error_handlers();
+
+// Watches the game's window on a connection of its own and pauses the frames (pause_frames)
+// while the window manager keeps it iconified. Call once the window is open.
+void start_window_watch();
+// Ends the watch; safe when none runs.
+void stop_window_watch();

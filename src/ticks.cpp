@@ -10,6 +10,7 @@ std::atomic<int> loves{0};
 namespace {
 // Bumped at every event a waiting loop must see; the loop sleeps on it instead of polling.
 std::atomic<unsigned> wakeups{0};
+std::atomic<bool> frames_paused{false};
 }  // namespace
 
 // Only the callback raises a counter, so the test and the increment need no lock.
@@ -30,7 +31,14 @@ void wake_loop() noexcept {
 void wait_for_tick() {
     // Read before the test, so a tick that lands in between ends the wait at once.
     const unsigned seen = wakeups;
-    if (counter <= 0) wakeups.wait(seen);
+    if (!frame_due()) wakeups.wait(seen);
+}
+
+bool frame_due() { return counter > 0 && !frames_paused; }
+
+void pause_frames(bool paused) noexcept {
+    frames_paused = paused;
+    wake_loop();
 }
 
 void install_tick(void (*callback)(), int ms) {

@@ -19,7 +19,11 @@ struct timer_error : std::runtime_error {
 // Has the library call callback every ms milliseconds; throws timer_error.
 void install_tick(void (*callback)(), int ms);
 
-// Sleeps until a frame tick is pending or wake_loop() is called; returns at once if one is.
+// Whether a frame should run now: a frame tick is pending and the frames are not paused.
+bool frame_due();
+// Sleeps until a frame is due or wake_loop() is called; returns at once if one is.
 void wait_for_tick();
+// While paused (the window iconified) the ticks still count, at most 2, but no frame is due.
+void pause_frames(bool paused) noexcept;
 // Wakes a waiting loop so that it tests its exit condition again (ESC, the close button).
 void wake_loop() noexcept;

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -755,7 +756,7 @@ TEST(painter, a_folder_it_cannot_write_is_a_clear_error_with_status_1) {
     EXPECT_EQ(painter.errors().rfind("paint_pictures: error: ", 0), 0u) << painter.errors();
 }
 
-// On a real desktop: a display that goes away, a window destroyed by another client.
+// On a real desktop: a display that goes away, a window destroyed or iconified by others.
 
 namespace {
 
@@ -919,6 +920,115 @@ TEST(desktop, a_window_destroyed_by_another_client_ends_it_with_one_line_and_sta
             EXPECT_EQ(game.wait_exit(1000ms), 1);
             EXPECT_FALSE(game.core_dumped());
             EXPECT_EQ(game.errors(), destroyed_line);
+        }
+    }
+}
+
+namespace {
+
+// Counts the opens of files in a folder, as the kernel reports them.
+class open_counter {
+  public:
+    explicit open_counter(const fs::path& folder) {
+        inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+    }
+    ~open_counter() { close(fd_); }
+    // The opens seen within span; with stop_at_first, returns at the first.
+    int count(std::chrono::milliseconds span, bool stop_at_first = false) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        int opens = 0;
+        for (auto now = std::chrono::steady_clock::now(); now < end;
+             now = std::chrono::steady_clock::now()) {
+            pollfd ready{fd_, POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+            if (poll(&ready, 1, static_cast<int>(left.count()) + 1) != 1) continue;
+            alignas(inotify_event) char events[4096];
+            const ssize_t got = read(fd_, events, sizeof events);
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                opens += (e->mask & IN_OPEN) != 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+            if (stop_at_first && opens > 0) break;
+        }
+        return opens;
+    }
+    // Waits, up to timeout, for 300 ms without an open: a frame begun before a pause ends.
+    bool quiet(std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (count(300ms, true) == 0) return true;
+        }
+        return false;
+    }
+
+  private:
+    int fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+};
+
+// Iconifies the game's window under openbox and checks that, iconified, it opens no picture;
+// leaves it iconified.
+void expect_iconified_opens_nothing(unsigned long w, open_counter& opens) {
+    ASSERT_GT(opens.count(1000ms, true), 0) << "visible, the frames open their pictures";
+    ASSERT_TRUE(xdotool("windowminimize " + id(w)));
+    ASSERT_TRUE(iconified_becomes(w, true));
+    ASSERT_TRUE(opens.quiet(2000ms)) << "frames kept running while iconified";
+    EXPECT_EQ(opens.count(1500ms), 0) << "pictures opened while iconified";
+}
+
+}  // namespace
+
+TEST(desktop, iconified_the_menu_and_the_game_pause_and_restored_they_go_on) {
+    for (bool in_game : {false, true}) {
+        SCOPED_TRACE(in_game ? "in a game" : "in the menu");
+        private_display display(true);
+        scratch_dir dir;
+        open_counter opens(dir.path / "Data");
+        game_process game(dir.path);
+        const unsigned long w = shown_menu_window();
+        ASSERT_NE(w, 0u);
+        if (in_game) {
+            ASSERT_TRUE(start_a_game(w));
+        }
+        ASSERT_NO_FATAL_FAILURE(expect_iconified_opens_nothing(w, opens));
+        ASSERT_TRUE(xdotool("windowactivate " + id(w)));
+        ASSERT_TRUE(iconified_becomes(w, false));
+        EXPECT_GT(opens.count(1000ms, true), 0) << "restored, the frames run again";
+        // Where it was: the game follows the pointer; the menu lights Start under it.
+        if (in_game) {
+            point(w, 300, 330);
+            EXPECT_TRUE(wizard_at(w, 330));
+        } else {
+            point(w, 385, 115);
+            EXPECT_TRUE(shows(w, "start2.bmp", 300, 100));
+        }
+        kill(game.pid(), SIGTERM);
+        EXPECT_EQ(game.wait_exit(), 128 + SIGTERM);
+    }
+}
+
+TEST(desktop, iconified_the_close_button_and_a_quit_signal_still_end_it) {
+    for (bool in_game : {false, true}) {
+        for (bool by_signal : {false, true}) {
+            SCOPED_TRACE(std::string(in_game ? "in a game" : "in the menu") +
+                         (by_signal ? ", SIGTERM" : ", the close button"));
+            private_display display(true);
+            scratch_dir dir;
+            open_counter opens(dir.path / "Data");
+            game_process game(dir.path);
+            const unsigned long w = shown_menu_window();
+            ASSERT_NE(w, 0u);
+            if (in_game) {
+                ASSERT_TRUE(start_a_game(w));
+            }
+            ASSERT_NO_FATAL_FAILURE(expect_iconified_opens_nothing(w, opens));
+            if (by_signal) {
+                kill(game.pid(), SIGTERM);
+            } else {
+                send_close_request(w);
+            }
+            EXPECT_EQ(game.wait_exit(1000ms), by_signal ? 128 + SIGTERM : 0);
+            EXPECT_EQ(game.errors(), "");
         }
     }
 }

@@ -71,3 +71,17 @@ TEST(ticks, a_timer_the_library_refuses_is_an_error_not_a_wait_for_ever) {
         }
     }
 }
+
+// While the window is iconified the ticks still count, capped, and no frame is due; restored,
+// the two pending ticks are due back to back, and no more.
+TEST(ticks, paused_frames_keep_at_most_two_ticks_for_the_return) {
+    counter = 0;
+    pause_frames(true);
+    for (int n = 0; n < 10; ++n) szamlalo();
+    EXPECT_FALSE(frame_due());
+    EXPECT_EQ(counter, 2);
+    pause_frames(false);
+    int frames = 0;
+    for (; frame_due() && frames < 10; --counter) ++frames;
+    EXPECT_EQ(frames, 2);
+}
