@@ -23,7 +23,7 @@ void print_usage(FILE* to) {
                  "  ESC       ends a game and returns to the menu\n"
                  "\n"
                  "The pictures are read from ./Data when the working directory has that\n"
-                 "folder, otherwise from %s.\n"
+                 "folder with menuhatter.bmp in it, otherwise from %s.\n"
                  "\n"
                  "Exit status: 0 after Exit or the close button; 1 when a picture is missing\n"
                  "or damaged or the display cannot be used; 2 for an unknown argument;\n"

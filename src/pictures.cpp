@@ -197,16 +197,18 @@ void (*between_check_and_decode)(const std::string& path) = nullptr;
 
 }  // namespace
 
+// A Data folder in the working directory is the game's only when it holds the menu background,
+// the first picture the game shows; any other folder of that name (a user's ~/Data) is not.
 void choose_picture_folder(const std::string& installed_folder) {
     std::error_code error;
-    if (std::filesystem::is_directory("Data", error)) {
+    if (std::filesystem::exists(std::filesystem::symlink_status("Data/menuhatter.bmp", error))) {
         folder = "Data";
     } else if (std::filesystem::is_directory(installed_folder, error)) {
         folder = installed_folder;
     } else {
         throw picture_error(
-            "cannot find the pictures: no folder Data in the working directory, "
-            "and no folder " +
+            "cannot find the pictures: no Data folder with menuhatter.bmp in the working "
+            "directory, and no folder " +
             installed_folder);
     }
 }

@@ -18,8 +18,8 @@ struct picture_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Reads the pictures from ./Data when the working directory has that folder, otherwise from
-// installed_folder; throws picture_error naming both when neither is a folder.
+// Reads the pictures from ./Data when the working directory has that folder with menuhatter.bmp
+// in it, otherwise from installed_folder; throws picture_error naming both when neither serves.
 void choose_picture_folder(const std::string& installed_folder);
 
 // "Data\ember1.bmp" -> "Data/ember1.bmp", or the same file in the chosen folder: the stored

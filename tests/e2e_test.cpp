@@ -342,12 +342,13 @@ TEST(e2e, a_bad_picture_is_reported_before_any_window_opens) {
         std::function<void(const fs::path&)> spoil;
         const char* message;
     } cases[] = {
-        {"an empty Data folder",
+        {"the game's Data folder with only its menu background",
          [](const fs::path& d) {
              fs::remove_all(d / "Data");
              fs::create_directory(d / "Data");
+             fs::copy_file(data / "menuhatter.bmp", d / "Data" / "menuhatter.bmp");
          },
-         "error: cannot read Data/menuhatter.bmp: file is missing\n"},
+         "error: cannot read Data/start1.bmp: file is missing\n"},
         {"a frame cut short",
          [](const fs::path& d) { fs::resize_file(d / "Data" / "magicball3.bmp", 100); },
          "error: cannot read Data/magicball3.bmp: file is truncated\n"},
@@ -756,7 +757,8 @@ TEST(painter, a_folder_it_cannot_write_is_a_clear_error_with_status_1) {
     EXPECT_EQ(painter.errors().rfind("paint_pictures: error: ", 0), 0u) << painter.errors();
 }
 
-// On a real desktop: a display that goes away, a window destroyed or iconified by others.
+// On a real desktop: a display that goes away, a window destroyed or iconified by others, a
+// launcher that starts the game in a folder of its own choosing.
 
 namespace {
 
@@ -1030,5 +1032,21 @@ TEST(desktop, iconified_the_close_button_and_a_quit_signal_still_end_it) {
             EXPECT_EQ(game.wait_exit(1000ms), by_signal ? 128 + SIGTERM : 0);
             EXPECT_EQ(game.errors(), "");
         }
+    }
+}
+
+// A user's own Data folder where the launcher starts the game: the game's pictures serve.
+TEST(desktop, a_data_folder_without_the_menu_background_is_not_the_games) {
+    for (bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "an empty Data folder" : "a Data folder of notes");
+        scratch_dir dir(false);
+        fs::create_directory(dir.path / "Data");
+        if (!empty) write_file(dir.path / "Data" / "notes.txt", "not a picture\n");
+        game_process game(dir.path);
+        const unsigned long w = menu_window();
+        ASSERT_NE(w, 0u) << game.errors();
+        click(w, 385, 165);
+        EXPECT_EQ(game.wait_exit(), 0);
+        EXPECT_EQ(game.errors(), "");
     }
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game alone with its install prefix in a scratch folder, installs it there, and
 # checks the installed tree file by file; then starts the installed binary from another working
-# directory on the test's display: the menu must show the installed pictures, and Exit must end
-# it with status 0. Usage: install_test.sh SOURCE_DIR SCRATCH_DIR
+# directory, beside an unrelated Data folder, on the test's display: the menu must show the
+# installed pictures, and Exit must end it with status 0. Usage: install_test.sh SOURCE_DIR SCRATCH_DIR
 set -euo pipefail
 source_dir=$1 work=$2
 prefix=$work/prefix
@@ -60,7 +60,10 @@ status=0
 "$game" --frobnicate >"$work/out" 2>"$work/err" || status=$?
 [ $status -eq 2 ] && [ ! -s "$work/out" ] && grep -q "^Usage: magicbats" "$work/err" || fail "unknown argument: status $status"
 
-# Started from a folder without pictures, it reads the installed ones.
+# Started from a folder without pictures, beside a Data folder that is not the game's, it reads
+# the installed ones.
+mkdir -p "$work/elsewhere/Data"
+echo "not a picture" >"$work/elsewhere/Data/notes.txt"
 cd "$work/elsewhere"
 "$game" 2>"$work/err" &
 pid=$!
