@@ -15,7 +15,7 @@ namespace {
 
 void print_usage(FILE* to) {
     std::fprintf(to,
-                 "Usage: magicbats [--help | --version]\n"
+                 "Usage: magicbats [--help | --version | --error-window]\n"
                  "\n"
                  "Magic Bats, a night-time arcade game for the mouse.\n"
                  "  menu      click Start to play, Exit to end\n"
@@ -24,6 +24,9 @@ void print_usage(FILE* to) {
                  "\n"
                  "The pictures are read from ./Data when the working directory has that\n"
                  "folder with menuhatter.bmp in it, otherwise from %s.\n"
+                 "\n"
+                 "--error-window  also shows a fatal error in a message window when standard\n"
+                 "                error is not a terminal (the desktop launcher starts it so)\n"
                  "\n"
                  "Exit status: 0 after Exit or the close button; 1 when a picture is missing\n"
                  "or damaged or the display cannot be used; 2 for an unknown argument;\n"
@@ -56,7 +59,8 @@ int quit_status() {
 
 int main(int argc, char** argv) {
     reopen_closed_standard_files();
-    if (argc > 1) return answer_arguments(argc, argv);
+    const bool error_window = argc == 2 && std::strcmp(argv[1], "--error-window") == 0;
+    if (argc > 1 && !error_window) return answer_arguments(argc, argv);
     try {
         choose_picture_folder(MAGICBATS_DATA_DIR);
         // Bad pictures are caught here, before the library's loader could trip over them.
@@ -67,6 +71,7 @@ int main(int argc, char** argv) {
         // Shut the window first, so nothing is left frozen on screen while this is written.
         grafika_ki();
         std::fprintf(stderr, "error: %s\n", e.what());
+        if (error_window) show_error_window(e.what());
         return 1;
     }
     grafika_ki();

@@ -10,11 +10,13 @@
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/shm.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xalleg.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -216,4 +218,26 @@ void stop_window_watch() {
     XCloseDisplay(watch.display);
     watch = {};
     pause_frames(false);
+}
+
+// The message window outlives the game: a grandchild in a session of its own, its standard
+// files on /dev/null, so that nothing waits for it and no terminal or pipe is held open.
+void show_error_window(const std::string& text) {
+    if (isatty(STDERR_FILENO) || !std::getenv("DISPLAY")) return;
+    const pid_t child = fork();
+    if (child < 0) return;
+    if (child == 0) {
+        setsid();
+        if (fork() == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+            closefrom(3);
+            // A text that starts with a letter is never read as one of xmessage's options.
+            execlp("xmessage", "xmessage", "-title", "Magic Bats: error", "-center", "-buttons",
+                   "OK", "-default", "OK", ("Magic Bats could not go on.\n\n" + text).c_str(),
+                   static_cast<char*>(nullptr));
+        }
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // What only Linux and X11 need, kept apart from the game's own steps: the library's start with
 // the input thread's timer slack, the window's shared memory, closed standard files, the
 // signals that end a program, a lost display or window, and an iconified window.
@@ -38,3 +40,8 @@ void install_x_error_handlers();
 void start_window_watch();
 // Ends the watch; safe when none runs.
 void stop_window_watch();
+
+// Shows a fatal error's text in a message window (xmessage), for a player who started the game
+// from a desktop launcher and sees no terminal. The window is a detached process of its own, so
+// the game ends at once; with standard error on a terminal, or no display, nothing is shown.
+void show_error_window(const std::string& text);

@@ -44,6 +44,8 @@ struct launch {
     std::vector<int> closed{};  // standard files closed when it starts
     int stderr_to = -1;         // a file descriptor for its standard error, instead of a file
     bool sigint_ignored = false;
+    // Standard error on a terminal of its own instead of the errors file.
+    bool stderr_on_terminal = false;
     fs::path home{};        // a private HOME, or the runner's
     fs::path config_dir{};  // ALLEGRO, where the library looks for its configuration
     fs::path etc_layers{};  // an empty folder: the game then sees /etc/allegro.cfg as etc_config
@@ -152,6 +154,11 @@ class game_process {
         dup2(out, 1);
         const int err = open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(how.stderr_to >= 0 ? how.stderr_to : err, 2);
+        if (how.stderr_on_terminal) {
+            const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+            if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) _exit(126);
+            dup2(open(ptsname(terminal), O_RDWR | O_NOCTTY), 2);
+        }
         close(out);
         close(err);
         for (int fd : how.closed) close(fd);
@@ -1048,5 +1055,42 @@ TEST(desktop, a_data_folder_without_the_menu_background_is_not_the_games) {
         click(w, 385, 165);
         EXPECT_EQ(game.wait_exit(), 0);
         EXPECT_EQ(game.errors(), "");
+    }
+}
+
+TEST(desktop, a_failure_is_shown_in_a_message_window_only_when_the_launcher_asks) {
+    const struct {
+        const char* what;
+        bool asked, on_terminal, shown;
+    } cases[] = {
+        {"asked, standard error to a file (as from the launcher)", true, false, true},
+        {"not asked", false, false, false},
+        {"asked, standard error on a terminal", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Its own display: any message window left behind goes with it.
+        private_display display;
+        scratch_dir dir;
+        fs::remove(dir.path / "Data" / "ember5.bmp");
+        launch how{.cwd = dir.path, .stderr_on_terminal = c.on_terminal};
+        if (c.asked) how.args = {"--error-window"};
+        game_process game(how);
+        EXPECT_EQ(game.wait_exit(), 1);
+        if (!c.on_terminal) {
+            EXPECT_EQ(game.errors(), "error: cannot read Data/ember5.bmp: file is missing\n");
+        }
+        const unsigned long message = wait_for_window("Magic Bats: error", c.shown ? 5000 : 1500);
+        EXPECT_EQ(message != 0, c.shown);
+        if (!message) continue;
+        // The text it shows: xmessage's command line, which it puts on its window.
+        FILE* command = popen(("xprop -id " + id(message) + " WM_COMMAND").c_str(), "r");
+        ASSERT_NE(command, nullptr);
+        char text[1024] = "";
+        const std::size_t got = std::fread(text, 1, sizeof text - 1, command);
+        pclose(command);
+        EXPECT_NE(std::string(text, got).find("cannot read Data/ember5.bmp: file is missing"),
+                  std::string::npos)
+            << text;
     }
 }
