@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -789,38 +792,76 @@ pid_t spawn(const std::vector<std::string>& argv, int keep_fd = -1) {
 class private_display {
   public:
     explicit private_display(bool window_manager = false) {
+        if (const char* d = std::getenv("DISPLAY")) old_display_ = d;
+        try {
+            start_server();
+            if (window_manager) start_window_manager();
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+    ~private_display() { stop(); }
+    void kill_server(int signal) {
+        kill(server_, signal);
+        waitpid(server_, nullptr, 0);
+        server_ = -1;
+        remove_stale_socket();
+    }
+
+  private:
+    pid_t server_ = -1, manager_ = -1;
+    std::string number_;
+    std::optional<std::string> old_display_;
+    fs::path wm_home_;
+
+    void start_server() {
         int number[2];
         if (pipe2(number, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
         server_ =
             spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                   number[1]);
         close(number[1]);
-        const std::string name = ":" + read_line(number[0]);
+        number_ = read_line(number[0]);
         close(number[0]);
-        if (name == ":") throw std::runtime_error("Xvfb did not start");
-        if (const char* d = std::getenv("DISPLAY")) old_display_ = d;
-        setenv("DISPLAY", name.c_str(), 1);
-        if (window_manager) start_window_manager();
+        if (number_.empty()) throw std::runtime_error("Xvfb did not start");
+        setenv("DISPLAY", (":" + number_).c_str(), 1);
     }
-    ~private_display() {
-        for (pid_t p : {manager_, server_}) {
-            if (p <= 0) continue;
-            kill(p, SIGKILL);
-            waitpid(p, nullptr, 0);
+    // TERM lets the server remove its socket; KILL after two seconds in case it does not end.
+    static void end(pid_t& pid) {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        for (int n = 0; n < 200 && waitpid(pid, nullptr, WNOHANG) == 0; ++n)
+            std::this_thread::sleep_for(10ms);
+        if (kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    void stop() {
+        end(manager_);
+        end(server_);
+        remove_stale_socket();
+        if (old_display_) {
+            setenv("DISPLAY", old_display_->c_str(), 1);
+        } else {
+            unsetenv("DISPLAY");
         }
-        setenv("DISPLAY", old_display_.c_str(), 1);
         if (!wm_home_.empty()) fs::remove_all(wm_home_);
     }
-    void kill_server(int signal) {
-        kill(server_, signal);
-        waitpid(server_, nullptr, 0);
-        server_ = -1;
+    // A server killed outright leaves its socket behind; it goes once nothing answers on it.
+    void remove_stale_socket() {
+        if (number_.empty()) return;
+        const std::string path = "/tmp/.X11-unix/X" + number_;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool stale =
+            probe >= 0 &&
+            connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+            errno == ECONNREFUSED;
+        if (probe >= 0) close(probe);
+        if (stale) fs::remove(path);
     }
-
-  private:
-    pid_t server_ = -1, manager_ = -1;
-    std::string old_display_;
-    fs::path wm_home_;
 
     // The display's number, which Xvfb writes once it accepts connections.
     static std::string read_line(int fd) {
