@@ -149,8 +149,8 @@ TEST(picture_folder, without_data_here_the_installed_folder_is_read_and_without_
             ADD_FAILURE() << "chose a folder that does not exist";
         } catch (const picture_error& e) {
             EXPECT_EQ(std::string(e.what()),
-                      "cannot find the pictures: no folder Data in the working directory, and no "
-                      "folder " +
+                      "cannot find the pictures: no Data folder with menuhatter.bmp in the working "
+                      "directory, and no folder " +
                           missing.string());
         }
     }
