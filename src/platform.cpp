@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <sys/shm.h>
 #include <unistd.h>
+#include <xalleg.h>
 
 #include <cerrno>
 #include <fstream>
@@ -40,6 +41,15 @@ int start_library() {
     prctl(PR_SET_TIMERSLACK, static_cast<long>(default_slack));
     return result;
 }
+
+void send_window_requests() {
+    if (!_xwin.display) return;
+    XLOCK();
+    XFlush(_xwin.display);
+    XUNLOCK();
+}
+
+bool window_uses_shared_memory() { return _xwin.use_shm; }
 
 // The library shares the window's image with the X server through a segment it creates open to
 // every local user and never marks for removal, so any unclean end would leave it behind. Once
