@@ -104,6 +104,7 @@ void grafika_be(int resx, int resy) {
     set_window_title("Magic Bats");
     install_input_callbacks();
     install_quit_signals(ignored);
+    send_window_requests();
 }
 
 void grafika_ki() {

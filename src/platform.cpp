@@ -15,13 +15,16 @@
 #include <string>
 
 #include "input.h"
+#include "input_thread.h"
 
 namespace {
 
+#ifndef MAGICBATS_QUIET_INPUT_THREAD
 // The library's input thread wakes every millisecond to poll but reads its input only every
 // 10 ms: below that, coalescing the wake-ups costs no input latency (measured: pointer to
 // mouse_x median 5 ms with 4 ms of slack or with 9).
 constexpr long input_thread_slack_ns = 9'000'000;
+#endif
 
 constexpr int quit_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -29,11 +32,18 @@ void on_quit_signal(int number) noexcept { request_quit(number); }
 
 }  // namespace
 
-// The input thread is started by allegro_init and inherits the slack; it is restored before the
-// timer thread starts, so the ticks stay on time.
+#ifdef MAGICBATS_QUIET_INPUT_THREAD
 int start_library() {
     // The game has no settings: the library runs on its defaults and never parses an
     // allegro.cfg (a damaged one can hang its parser).
+    set_config_file("/dev/null");
+    use_quiet_input_thread();
+    return allegro_init();
+}
+#else
+// The input thread is started by allegro_init and inherits the slack; it is restored before the
+// timer thread starts, so the ticks stay on time.
+int start_library() {
     set_config_file("/dev/null");
     const int default_slack = prctl(PR_GET_TIMERSLACK);
     prctl(PR_SET_TIMERSLACK, input_thread_slack_ns);
@@ -41,11 +51,14 @@ int start_library() {
     prctl(PR_SET_TIMERSLACK, static_cast<long>(default_slack));
     return result;
 }
+#endif
 
 void send_window_requests() {
     if (!_xwin.display) return;
     XLOCK();
     XFlush(_xwin.display);
+    // The flush may have read events off the connection the input thread sleeps on.
+    hand_queued_events_to_input_thread();
     XUNLOCK();
 }
 
