@@ -62,6 +62,20 @@ void send_window_requests() {
     XUNLOCK();
 }
 
+// The pointer timer is the one entry of the library's timer queue at 10 ms: the game's own
+// timers run at 50 and 100 ms.
+void pointer_shown() {
+    send_window_requests();
+    if (!(gfx_capabilities & GFX_HW_CURSOR)) return;
+    for (int n = 0; n < MAX_TIMERS; ++n) {
+        const TIMER_QUEUE& entry = _timer_queue[n];
+        if (entry.proc && entry.speed == MSEC_TO_TIMER(10)) {
+            remove_int(entry.proc);
+            return;
+        }
+    }
+}
+
 bool window_uses_shared_memory() { return _xwin.use_shm; }
 
 // The library shares the window's image with the X server through a segment it creates open to
