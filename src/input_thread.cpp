@@ -25,8 +25,9 @@ pthread_mutex_t cli_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t cli_cond = PTHREAD_COND_INITIALIZER;
 int cli_count = 0;
 int wake_pipe[2] = {-1, -1};
-// Set while this thread runs the functions with cli_mutex held; what they call may lock again.
-thread_local bool running_funcs = false;
+// Set while this thread holds cli_mutex: what it calls then (the X handler, or Xlib ending the
+// program on a lost connection, whose exit unregisters the handler) must not lock again.
+thread_local bool holding_lock = false;
 
 bool on_input_thread() { return running && pthread_equal(pthread_self(), thread); }
 
@@ -57,29 +58,37 @@ void run_funcs() {
         if (funcs[n]) funcs[n](1);
 }
 
-// Sleeps until the server sends something, the queue needs handling, or the pipe is written.
-void wait_and_run() {
+// Waits until the library has interrupts enabled, as its own manager does.
+void lock_when_enabled() {
     pthread_mutex_lock(&cli_mutex);
     while (cli_count > 0) pthread_cond_wait(&cli_cond, &cli_mutex);
+    holding_lock = true;
+}
+
+void unlock() {
+    holding_lock = false;
+    pthread_mutex_unlock(&cli_mutex);
+}
+
+// Sleeps until the server sends something, the queue needs handling, or the pipe is written.
+void wait_and_run() {
+    lock_when_enabled();
     const bool display = display_in_use();
     const int fd = display ? ConnectionNumber(_xwin.display) : -1;
     const bool queued = display && events_already_queued();
     // While the pointer is in the library's warped mode, its handler counts its own 10 ms calls
     // to leave that mode: it runs on that beat then, as under the library's manager.
     const int timeout_ms = display && _xwin.mouse_warped ? 10 : -1;
-    pthread_mutex_unlock(&cli_mutex);
+    unlock();
     pollfd fds[2] = {{wake_pipe[0], POLLIN, 0}, {fd, POLLIN, 0}};
     // A connection that hung up or failed goes to the handler too, so that Xlib reports it.
     const int ready = queued ? 1 : poll(fds, display ? 2 : 1, timeout_ms);
     if (ready < 0) return;
     if (fds[0].revents) drain_wake_pipe();
     if (!queued && !fds[1].revents && !(ready == 0 && timeout_ms > 0)) return;
-    pthread_mutex_lock(&cli_mutex);
-    while (cli_count > 0) pthread_cond_wait(&cli_cond, &cli_mutex);
-    running_funcs = true;
+    lock_when_enabled();
     if (display_in_use()) run_funcs();
-    running_funcs = false;
-    pthread_mutex_unlock(&cli_mutex);
+    unlock();
 }
 
 void* thread_main(void*) {
@@ -116,7 +125,7 @@ void manager_exit() {
 }
 
 void disable_interrupts() {
-    if (running_funcs) {
+    if (holding_lock) {
         ++cli_count;
         return;
     }
@@ -126,7 +135,7 @@ void disable_interrupts() {
 }
 
 void enable_interrupts() {
-    if (running_funcs) {
+    if (holding_lock) {
         --cli_count;
         return;
     }
@@ -167,7 +176,7 @@ int register_func(bg_func f) {
 // The library's X handler, running on this thread, may end the program and so unregister
 // itself: the lock is already held then.
 int unregister_func(bg_func f) {
-    if (running_funcs) return remove_func(f);
+    if (holding_lock) return remove_func(f);
     pthread_mutex_lock(&cli_mutex);
     const int result = remove_func(f);
     pthread_mutex_unlock(&cli_mutex);
