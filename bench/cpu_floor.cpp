@@ -6,6 +6,9 @@
 #include <allegro.h>
 
 #include <atomic>
+#include <cstdio>
+
+#include "layout.h"
 
 namespace {
 
@@ -25,15 +28,18 @@ int main() {
     install_timer();
     enable_hardware_cursor();
     set_color_depth(32);
-    BITMAP* frame = create_bitmap(800, 600);
-    if (!frame || set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0) != 0) return 1;
+    BITMAP* frame = create_bitmap(window_w, window_h);
+    if (!frame || set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w, window_h, 0, 0) != 0) return 1;
     set_window_title("CPU floor");
     show_mouse(screen);
     clear_to_color(frame, makecol(20, 20, 60));
-    install_int_ex(tick, MSEC_TO_TIMER(50));
+    if (install_int_ex(tick, MSEC_TO_TIMER(50)) != 0) {
+        std::fprintf(stderr, "cpu_floor: error: cannot start the timer\n");
+        return 1;
+    }
     for (unsigned seen = 0;; seen = ticks) {
         ticks.wait(seen);
-        blit(frame, screen, 0, 0, 0, 0, 800, 600);
+        blit(frame, screen, 0, 0, 0, 0, window_w, window_h);
     }
 }
 END_OF_MAIN()

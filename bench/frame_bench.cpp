@@ -97,7 +97,7 @@ BENCHMARK_CAPTURE(load_one_picture, background, "Data\\hatter1.bmp")->Unit(bench
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    grafika_be(800, 600);
+    grafika_be(window_w, window_h);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     grafika_ki();

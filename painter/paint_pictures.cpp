@@ -10,13 +10,18 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <numbers>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "canvas.h"
 #include "icon_files.h"
 #include "layout.h"
 #include "lettering.h"
+#include "picture_table.h"
 
 namespace {
 
@@ -480,22 +485,42 @@ void save(const canvas& c, const std::filesystem::path& dir, const std::string& 
     write_bmp(c, (dir / name).string(), k == kind::sprite, k == kind::background ? 24 : 8);
 }
 
+// How each picture of the table is painted: frame is 0 for a still picture, else 1 upwards.
+struct painting {
+    kind k;
+    std::function<canvas(int frame)> paint;
+};
+
+std::map<std::string_view, painting> paintings(const canvas& menu) {
+    auto still = [](std::function<canvas()> paint) { return [=](int) { return paint(); }; };
+    auto frames = [](canvas (*paint)(int)) { return [=](int frame) { return paint(frame - 1); }; };
+    return {
+        {"menuhatter", {kind::background, still([=] { return menu; })}},
+        {"start1", {kind::per_frame, still([=] { return button(menu, start_y, "START", false); })}},
+        {"start2", {kind::per_frame, still([=] { return button(menu, start_y, "START", true); })}},
+        {"exit1", {kind::per_frame, still([=] { return button(menu, exit_y, "EXIT", false); })}},
+        {"exit2", {kind::per_frame, still([=] { return button(menu, exit_y, "EXIT", true); })}},
+        {"hatter1", {kind::background, still([] { return night_scene(600, 110, 44, 190, 1.0f); })}},
+        {"ember", {kind::sprite, frames(wizard_frame)}},
+        {"denever", {kind::sprite, frames(bat_frame)}},
+        {"magicball", {kind::sprite, frames(ball_frame)}},
+    };
+}
+
+// Paints the files of the picture table, and only those.
 void paint_all(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
-    const canvas menu = menu_background();
-    save(menu, dir, "menuhatter.bmp", kind::background);
-    save(button(menu, start_y, "START", false), dir, "start1.bmp", kind::per_frame);
-    save(button(menu, start_y, "START", true), dir, "start2.bmp", kind::per_frame);
-    save(button(menu, exit_y, "EXIT", false), dir, "exit1.bmp", kind::per_frame);
-    save(button(menu, exit_y, "EXIT", true), dir, "exit2.bmp", kind::per_frame);
-    save(night_scene(600, 110, 44, 190, 1.0f), dir, "hatter1.bmp", kind::background);
-    auto frames = [&](const char* stem, int count, canvas (*paint)(int)) {
-        for (int k = 0; k < count; ++k)
-            save(paint(k), dir, stem + std::to_string(k + 1) + ".bmp", kind::sprite);
-    };
-    frames("ember", 8, wizard_frame);
-    frames("denever", 9, bat_frame);
-    frames("magicball", 8, ball_frame);
+    const auto known = paintings(menu_background());
+    for (const picture_entry& p : picture_table) {
+        const auto found = known.find(p.name);
+        if (found == known.end())
+            throw std::runtime_error("no painting for the picture " + std::string(p.name));
+        const painting& how = found->second;
+        const std::string name(p.name);
+        if (p.frames == 0) save(how.paint(0), dir, name + ".bmp", how.k);
+        for (int f = 1; f <= p.frames; ++f)
+            save(how.paint(f), dir, name + std::to_string(f) + ".bmp", how.k);
+    }
 }
 
 }  // namespace

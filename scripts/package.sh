@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a clean copy of the sources in build/package/, running its quick
-# tests under xvfb-run (DEB_BUILD_OPTIONS=nocheck skips them), and checks it with lintian, which
-# must report no error and no warning. Installs its build dependencies first.
+# Builds the Debian source and binary packages in build/package/ from a clean copy of the sources,
+# running the quick tests under xvfb-run (DEB_BUILD_OPTIONS=nocheck skips them). lintian then
+# checks the source and every binary package and must have nothing at all to say, down to
+# pedantic notes. Installs its build dependencies first; every run starts from an empty
+# build/package/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh package
@@ -10,11 +12,11 @@ out=build/package
 rm -rf "$out"
 mkdir -p "$out/magicbats-$version"
 git ls-files -co --exclude-standard -z | xargs -0 cp --parents -t "$out/magicbats-$version"
-(cd "$out/magicbats-$version" && dpkg-buildpackage -us -uc -b >../build.log 2>&1) || {
+(cd "$out/magicbats-$version" && dpkg-buildpackage -us -uc >../build.log 2>&1) || {
   tail -50 "$out/build.log" >&2
   exit 1
 }
-deb=$(ls "$out"/magicbats_"$version"_*.deb)
-echo "built $deb ($(du -h "$deb" | cut -f1))"
-lintian --info --display-info --fail-on error,warning "$deb"
-echo "lintian: no error and no warning"
+changes=$(ls "$out"/magicbats_"$version"_*.changes)
+for deb in "$out"/*.deb; do echo "built $deb ($(du -h "$deb" | cut -f1))"; done
+lintian --pedantic -I -E --fail-on error,warning,info,pedantic "$changes"
+echo "lintian: nothing to say about $(basename "$changes"), its source or its packages"

@@ -2,13 +2,13 @@
 # Installs the Debian packages a task needs, quietly and at once when all are there:
 #   setup.sh game      the game and its pictures: a compiler, CMake, pkg-config, Allegro
 #   setup.sh test      that, and the tests, the soak, the benchmark and the install checks
-#   setup.sh package   that, and the Debian packaging tools
+#   setup.sh package   that, and the Debian packaging tools, lintian and autopkgtest
 set -euo pipefail
 
 game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev)
 test=("${game[@]}" libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-utils
   imagemagick valgrind desktop-file-utils appstream man-db)
-package=("${test[@]}" dpkg-dev debhelper fakeroot lintian)
+package=("${test[@]}" dpkg-dev debhelper fakeroot lintian autopkgtest)
 
 case "${1:-game}" in
   game) packages=("${game[@]}") ;;

@@ -1,7 +1,7 @@
 #include "game.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "grafika.h"
@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr int frame_digit_index = 10;
+constexpr auto first_frame = first_frame_name<sizeof(game_state::ember)>(wizard_frames);
+static_assert(first_frame[wizard_frames.digit_index()] == '1' && first_frame.back() == '\0',
+              "the first frame's name fits its buffer with the digit where the frame stores it");
 
 void fire(game_state& game) {
     for (Lovedek& ball : game.golyok) {
@@ -45,8 +47,8 @@ void hit_test(game_state& game) {
 }
 
 void advance_player(game_state& game) {
-    game.i = next_frame_digit(game.i, '8');
-    load_frame(game.ember, frame_digit_index, game.i, game.kember);
+    game.i = next_frame_digit(game.i, wizard_frames.last_digit());
+    load_frame(game.ember, wizard_frames.digit_index(), game.i, game.kember);
 }
 
 // Two pieces of one picture make the endless scroll.
@@ -88,7 +90,7 @@ game_state start_game(unsigned seed) {
     game.i = '1';
     game.hatter1 = load_picture("Data\\hatter1.bmp");
     game.hatter1_masked = has_mask_colour(game.hatter1.get());
-    std::strcpy(game.ember, "Data\\ember1.bmp");
+    std::copy(first_frame.begin(), first_frame.end(), game.ember);
     std::srand(seed);
     game.kember = load_picture(game.ember);
     game.golyok.reserve(ball_count);
@@ -98,8 +100,8 @@ game_state start_game(unsigned seed) {
     show_mouse(screen);
     pointer_shown();
     install_timer();
-    install_int_ex(szamlalo, MSEC_TO_TIMER(50));
-    install_int_ex(lo, MSEC_TO_TIMER(100));
+    install_tick(szamlalo, 50);
+    install_tick(lo, 100);
     counter = 0;
     // The click on Start, or an ESC tapped in the menu, is not this game's.
     forget_presses();
@@ -120,14 +122,22 @@ void game_frame(game_state& game) {
 
 bool game_over() { return escape_pressed() || quit_requested(); }
 
+bool game_turn(game_state& game) {
+    if (game_over()) return false;
+    if (counter > 0) {
+        game_frame(game);
+    } else {
+        wait_for_tick();
+    }
+    return true;
+}
+
+void run_game(game_state& game) {
+    while (game_turn(game)) {
+    }
+}
+
 void play() {
     game_state game = start_game(static_cast<unsigned>(std::time(nullptr)));
-    // ESC is looked at before every frame, never inside one.
-    while (!game_over()) {
-        if (counter > 0) {
-            game_frame(game);
-        } else {
-            wait_for_tick();
-        }
-    }
+    run_game(game);
 }

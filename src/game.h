@@ -5,7 +5,10 @@
 #include "denever.h"
 #include "layout.h"
 #include "lovedek.h"
+#include "picture_table.h"
 #include "pictures.h"
+
+inline constexpr animation wizard_frames = find_animation("ember");
 
 constexpr int ball_count = 20;
 constexpr int bat_count = 15;
@@ -13,7 +16,7 @@ constexpr int bat_count = 15;
 // One game's state; it lives exactly as long as the game.
 struct game_state {
     float x1 = 0.0f;  // background scroll offset
-    int i = '1';      // the wizard's frame digit '1'..'8'
+    int i = '1';      // the wizard's frame digit
     picture hatter1;
     bool hatter1_masked = true;  // whether hatter1 holds mask-coloured pixels
     char ember[25] = {};
@@ -26,9 +29,15 @@ struct game_state {
 game_state start_game(unsigned seed);
 // One game frame: shot tick, hits, wizard, background, balls, bats, present.
 void game_frame(game_state& game);
-// Whether ball n hits bat m under the game's edge rules.
+// The hit test: a ball in flight strictly within the bat's rows, its right edge within the
+// bat's columns, both edges included.
 bool ball_hits_bat(const Lovedek& ball, const Denever& bat);
 // Whether the game ends at this loop test: ESC, or the window's close button.
 bool game_over();
-// Plays one game until ESC or the window's close button.
+// One turn of the game's loop: ESC and the close button first, then one pending frame or a sleep
+// until the next tick; false once the game is over. So ESC is looked at before every frame.
+bool game_turn(game_state& game);
+// Runs turns until ESC or the window's close button ends the game.
+void run_game(game_state& game);
+// Plays one new game until ESC or the window's close button.
 void play();

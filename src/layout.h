@@ -19,8 +19,13 @@ constexpr int player_x = 50;
 constexpr int launch_x = 145;
 constexpr int launch_drop = 25;
 constexpr int max_wizard_w = launch_x - player_x;
-// A new bat may start as low as row 539: a taller one would hang below the window.
-constexpr int max_bat_h = window_h - 539 - 1;
+// A new bat starts on a row below bat_start_rows, a respawned one below bat_respawn_rows; one
+// starting on the lowest row must still end inside the window.
+constexpr int bat_start_rows = 540;
+constexpr int bat_respawn_rows = 500;
+constexpr int max_bat_h = window_h - bat_start_rows;
+// A new ball waits one pixel beyond the right edge.
+constexpr int ball_start_x = window_w + 1;
 
 // The painted sprites.
 constexpr int wizard_w = 92;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "picture_table.h"
 #include "pictures.h"
+
+inline constexpr animation ball_frames = find_animation("magicball");
 
 // A magic ball: waits at the launch point beside the wizard until fired, then flies right.
 class Lovedek {
@@ -8,8 +11,8 @@ class Lovedek {
     float x;
     float y;
     int vane;     // 1 = in flight; 0 = idle
-    int allapot;  // frame digit '1'..'8'
-    char magicball[25] = "Data\\magicball1.bmp";
+    int allapot;  // frame digit, from '1'
+    char magicball[25];
     picture kmball;
 
     Lovedek();

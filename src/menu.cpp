@@ -13,7 +13,6 @@ void draw_whole(BITMAP* picture, int x, int y) {
     blit(picture, vscreen, 0, 0, x, y, picture->w, picture->h);
 }
 
-// Inside a button's pointer box, which leaves out the button's first column and row.
 bool in_button_box(int x, int y, int top) {
     return x > button_x && x < button_x + button_w && y > top && y < top + button_h;
 }
@@ -29,7 +28,7 @@ menu_state open_menu() {
     menu.hatter = load_picture("Data\\menuhatter.bmp");
     menu.start = load_picture("Data\\start1.bmp");
     menu.exit = load_picture("Data\\exit1.bmp");
-    install_int_ex(szamlalo, MSEC_TO_TIMER(50));
+    install_tick(szamlalo, 50);
     menu.kilep = 0;
     show_mouse(screen);
     pointer_shown();

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "layout.h"
+#include "picture_table.h"
 
 namespace {
 
@@ -160,7 +161,6 @@ void choose_picture_folder(const std::string& installed_folder) {
 
 std::string picture_path(const char* stored_name) {
     std::string name = stored_name;
-    const std::string stored_folder = "Data\\";
     if (name.rfind(stored_folder, 0) == 0) name = folder + "/" + name.substr(stored_folder.size());
     for (char& c : name) {
         if (c == '\\') c = '/';
@@ -204,18 +204,9 @@ bool has_mask_colour(BITMAP* picture) {
 }
 
 std::vector<std::string> all_picture_names() {
-    std::vector<std::string> names = {"Data\\menuhatter.bmp", "Data\\start1.bmp",
-                                      "Data\\start2.bmp",     "Data\\exit1.bmp",
-                                      "Data\\exit2.bmp",      "Data\\hatter1.bmp"};
-    const struct {
-        const char* stem;
-        int frames;
-    } animations[] = {{"ember", 8}, {"denever", 9}, {"magicball", 8}};
-    for (const auto& a : animations) {
-        for (int f = 1; f <= a.frames; ++f) {
-            names.push_back(std::string("Data\\") + a.stem + std::to_string(f) + ".bmp");
-        }
-    }
+    std::vector<std::string> names;
+    for (const std::string& file : picture_files())
+        names.push_back(std::string(stored_folder) + file);
     return names;
 }
 

@@ -1,5 +1,9 @@
 #include "ticks.h"
 
+#include <allegro.h>
+
+#include <string>
+
 std::atomic<int> counter{0};
 std::atomic<int> loves{0};
 
@@ -27,4 +31,10 @@ void wait_for_tick() {
     // Read before the test, so a tick that lands in between ends the wait at once.
     const unsigned seen = wakeups;
     if (counter <= 0) wakeups.wait(seen);
+}
+
+void install_tick(void (*callback)(), int ms) {
+    if (install_int_ex(callback, MSEC_TO_TIMER(ms)) != 0)
+        throw timer_error("cannot start the timer: the library refused a " + std::to_string(ms) +
+                          " ms tick");
 }

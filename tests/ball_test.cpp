@@ -2,6 +2,7 @@
 
 #include "allegro_helpers.h"
 #include "grafika.h"
+#include "layout.h"
 #include "lovedek.h"
 
 namespace {
@@ -15,7 +16,7 @@ double drawn_at(const Lovedek& ball, int x, int y) {
 TEST(ball, a_new_ball_is_idle_beyond_the_right_edge) {
     ASSERT_TRUE(move_pointer(200, 300));
     Lovedek ball;
-    EXPECT_EQ(ball.x, 801);
+    EXPECT_EQ(ball.x, ball_start_x);
     EXPECT_EQ(ball.y, 325);
     EXPECT_EQ(ball.vane, 0);
     EXPECT_EQ(ball.allapot, '1');
@@ -26,17 +27,17 @@ TEST(ball, idle_follows_the_launch_point_and_a_fired_ball_leaves_from_its_last_p
     ASSERT_TRUE(move_pointer(200, 300));
     Lovedek ball;
     ball.frissit();
-    EXPECT_EQ(ball.x, 145);
+    EXPECT_EQ(ball.x, launch_x);
     EXPECT_EQ(ball.y, 325);
     ASSERT_TRUE(move_pointer(200, 100));
     ball.vane = 1;
     clear_to_color(vscreen, makecol(0, 0, 0));
     ball.frissit();
-    EXPECT_EQ(ball.x, 149);
+    EXPECT_EQ(ball.x, launch_x + 4);
     EXPECT_EQ(ball.y, 325);
     EXPECT_EQ(ball.allapot, '2');
     EXPECT_EQ(ball.magicball[14], '2');
-    EXPECT_EQ(drawn_at(ball, 149, 325), 1.0);
+    EXPECT_EQ(drawn_at(ball, launch_x + 4, 325), 1.0);
 }
 
 TEST(ball, the_164th_update_draws_it_off_screen_and_the_165th_makes_it_idle) {
@@ -44,12 +45,12 @@ TEST(ball, the_164th_update_draws_it_off_screen_and_the_165th_makes_it_idle) {
     ball.frissit();
     ball.vane = 1;
     for (int n = 1; n <= 163; ++n) ball.frissit();
-    EXPECT_EQ(ball.x, 797);
+    EXPECT_EQ(ball.x, window_w - 3);
     ball.frissit();
-    EXPECT_EQ(ball.x, 801);
+    EXPECT_EQ(ball.x, ball_start_x);
     EXPECT_EQ(ball.vane, 1);
     ball.frissit();
-    EXPECT_EQ(ball.x, 145);
+    EXPECT_EQ(ball.x, launch_x);
     EXPECT_EQ(ball.vane, 0);
 }
 
@@ -72,7 +73,7 @@ TEST(ball, fired_before_its_first_update_it_goes_idle_undrawn) {
     clear_to_color(vscreen, makecol(0, 0, 0));
     ball.frissit();
     EXPECT_EQ(ball.vane, 0);
-    EXPECT_EQ(ball.x, 145);
+    EXPECT_EQ(ball.x, launch_x);
     EXPECT_EQ(ball.allapot, '1');
     for (std::uint32_t p : pixels(vscreen).px) ASSERT_EQ(p, 0u);
 }

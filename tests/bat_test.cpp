@@ -5,6 +5,7 @@
 #include "allegro_helpers.h"
 #include "denever.h"
 #include "grafika.h"
+#include "layout.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ bool shows_frame(BITMAP* loaded, char frame) {
 TEST(bat, construction_draws_x_then_y_then_frame_and_holds_frame_one) {
     const draws r = first_three(7);
     Denever bat;
-    EXPECT_EQ(bat.x, r.a % 800 + 800);
-    EXPECT_EQ(bat.y, r.b % 540);
+    EXPECT_EQ(bat.x, r.a % window_w + window_w);
+    EXPECT_EQ(bat.y, r.b % bat_start_rows);
     EXPECT_EQ(bat.allapot, r.c % 7 + '1');
     EXPECT_EQ(bat.vane, 0);
     EXPECT_EQ(bat.elet, 1);
@@ -49,8 +50,8 @@ TEST(bat, a_hit_bat_respawns_parked_drawing_frame_then_y_then_x_and_keeps_its_pi
     const draws r = first_three(11);
     bat.frissit();
     EXPECT_EQ(bat.allapot, r.a % 7 + '1');
-    EXPECT_EQ(bat.y, r.b % 500);
-    EXPECT_EQ(bat.x, r.c % 800 + 800);
+    EXPECT_EQ(bat.y, r.b % bat_respawn_rows);
+    EXPECT_EQ(bat.x, r.c % window_w + window_w);
     EXPECT_EQ(bat.vane, 0);
     EXPECT_EQ(bat.elet, 1);
     EXPECT_EQ(bat.kdenever.get(), before);
@@ -66,7 +67,7 @@ TEST(bat, respawns_only_once_wholly_beyond_the_left_edge) {
     EXPECT_EQ(bat.x, -width - 5);
     EXPECT_EQ(bat.vane, 1);
     bat.frissit();
-    EXPECT_GE(bat.x, 800);
+    EXPECT_GE(bat.x, window_w);
     EXPECT_EQ(bat.vane, 0);
 }
 

@@ -3,7 +3,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "layout.h"
+#include "picture_table.h"
+#include "temp_folder.h"
 #include "x11.h"
 
 namespace fs = std::filesystem;
@@ -34,12 +40,46 @@ struct launch {
     fs::path cwd = fs::current_path();
     fs::path program = binary;
     bool with_display = true;
-    bool stderr_closed = false;
+    std::vector<int> closed{};  // standard files closed when it starts
+    int stderr_to = -1;         // a file descriptor for its standard error, instead of a file
     bool sigint_ignored = false;
     fs::path home{};        // a private HOME, or the runner's
     fs::path config_dir{};  // ALLEGRO, where the library looks for its configuration
+    fs::path etc_layers{};  // an empty folder: the game then sees /etc/allegro.cfg as etc_config
+    std::string etc_config{};
     std::vector<std::string> args{};
 };
+
+// In this process's own mount namespace, lays a private /etc over the machine's: its files show
+// through, and allegro.cfg holds config. The layers live in a tmpfs mounted on the empty folder
+// layers, so the real /etc is never written and nothing stays behind when the process ends.
+bool private_etc_with(const fs::path& layers, const std::string& config) {
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    if (mount("magicbats-etc", layers.c_str(), "tmpfs", 0, "mode=0700") != 0) return false;
+    const fs::path upper = layers / "upper", work = layers / "work";
+    std::error_code error;
+    fs::create_directory(upper, error);
+    fs::create_directory(work, error);
+    std::ofstream(upper / "allegro.cfg", std::ios::binary) << config;
+    const std::string options =
+        "lowerdir=/etc,upperdir=" + upper.string() + ",workdir=" + work.string();
+    return mount("overlay", "/etc", "overlay", 0, options.c_str()) == 0;
+}
+
+// Whether this machine lets a process of the tests lay a private /etc (it needs the right to
+// mount, as root has outside a locked-down container): tried in a child that then ends.
+bool private_etc_allowed(const fs::path& layers) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool works = private_etc_with(layers, "probe") &&
+                           std::ifstream("/etc/allegro.cfg").get() == 'p' &&
+                           fs::exists("/etc/hosts");
+        _exit(works ? 0 : 1);
+    }
+    int raw = 0;
+    return child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+}
 
 constexpr int quit_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -59,7 +99,6 @@ class game_process {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        fs::remove(errors_);
     }
     pid_t pid() const { return pid_; }
     // The exit status, killed + N if signal N ended it, or -1 if it is still running.
@@ -90,14 +129,18 @@ class game_process {
     pid_t pid_ = -1;
     int status_ = -1;
     bool core_dumped_ = false;
-    fs::path errors_ = fs::temp_directory_path() / ("magicbats-stderr-" + std::to_string(getpid()));
-    fs::path output_ = fs::temp_directory_path() / ("magicbats-stdout-" + std::to_string(getpid()));
+    // The child's standard output and error, kept until the process object ends.
+    temp_folder streams_{"e2e-streams"};
+    fs::path errors_ = streams_.path() / "stderr";
+    fs::path output_ = streams_.path() / "stdout";
 
     [[noreturn]] void run_child(const launch& how) {
         if (chdir(how.cwd.c_str()) != 0) _exit(127);
         if (!how.with_display) unsetenv("DISPLAY");
         if (!how.home.empty()) setenv("HOME", how.home.c_str(), 1);
         if (!how.config_dir.empty()) setenv("ALLEGRO", how.config_dir.c_str(), 1);
+        if (!how.etc_layers.empty() && !private_etc_with(how.etc_layers, how.etc_config))
+            _exit(126);
         // Whatever the runner ignores, the game starts as from a terminal unless asked.
         for (int s : quit_signals) signal(s, SIG_DFL);
         if (how.sigint_ignored) signal(SIGINT, SIG_IGN);
@@ -107,10 +150,10 @@ class game_process {
         const int out = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         const int err = open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(err, 2);
-        if (how.stderr_closed) close(2);
+        dup2(how.stderr_to >= 0 ? how.stderr_to : err, 2);
         close(out);
         close(err);
+        for (int fd : how.closed) close(fd);
         std::vector<char*> argv{const_cast<char*>(how.program.c_str())};
         for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -121,13 +164,17 @@ class game_process {
 
 // A working directory with its own copy of the pictures, for tests that spoil them.
 struct scratch_dir {
-    fs::path path = fs::temp_directory_path() / ("magicbats-e2e-" + std::to_string(getpid()));
+    temp_folder folder{"e2e"};
+    const fs::path& path = folder.path();
     explicit scratch_dir(bool with_pictures = true) {
-        fs::create_directories(path);
         if (with_pictures) fs::copy(data, path / "Data");
     }
-    ~scratch_dir() { fs::remove_all(path); }
 };
+
+// Where the tests point at a button: its middle.
+constexpr int button_middle = button_x + button_w / 2;
+constexpr int start_middle = start_y + button_h / 2;
+constexpr int exit_middle = exit_y + button_h / 2;
 
 std::string id(unsigned long window) { return std::to_string(window); }
 
@@ -158,17 +205,18 @@ bool shows(unsigned long window, const char* picture, int x, int y) {
 }
 
 bool wizard_at(unsigned long window, int row) {
-    return on_screen([&] { return wizard_in(capture(window, 0, 0, 800, 600), row); });
+    return on_screen([&] { return wizard_in(capture(window, 0, 0, window_w, window_h), row); });
 }
 
 // A ball whole on screen anywhere along the launch row, right of the wizard.
 bool ball_in_flight(unsigned long window, int row) {
     return on_screen([&] {
-        const image shot = capture(window, 0, row, 800, 24);
-        for (int frame = 1; frame <= 8; ++frame) {
-            const image ball =
-                read_bmp((data / ("magicball" + std::to_string(frame) + ".bmp")).string());
-            for (int x = 149; x + ball.w <= 800; ++x) {
+        const image shot = capture(window, 0, row, window_w, ball_side);
+        constexpr animation balls = find_animation("magicball");
+        for (int frame = 1; frame <= balls.frames; ++frame) {
+            const std::string file = std::string(balls.name) + std::to_string(frame) + ".bmp";
+            const image ball = read_bmp((data / file).string());
+            for (int x = launch_x; x + ball.w <= window_w; ++x) {
                 if (match(shot, ball, x, 0) == 1.0) return true;
             }
         }
@@ -180,18 +228,18 @@ bool ball_in_flight(unsigned long window, int row) {
 unsigned long menu_window() {
     const unsigned long w = wait_for_window("Magic Bats", 5000);
     if (w) point(w, 600, 400);
-    return w && shows(w, "start1.bmp", 300, 100) ? w : 0;
+    return w && shows(w, "start1.bmp", button_x, start_y) ? w : 0;
 }
 
 // Clicks Start and waits for the wizard at the pointer row.
 bool start_a_game(unsigned long w) {
-    click(w, 385, 115);
-    point(w, 300, 250);
+    click(w, button_middle, start_middle);
+    point(w, button_x, 250);
     return wizard_at(w, 250);
 }
 
 bool no_mask_colour(unsigned long window) {
-    for (std::uint32_t p : capture(window, 0, 0, 800, 600).px) {
+    for (std::uint32_t p : capture(window, 0, 0, window_w, window_h).px) {
         if (p == mask_colour) return false;
     }
     return true;
@@ -203,25 +251,25 @@ TEST(e2e, hovering_lights_the_right_button_and_a_click_on_exit_ends_with_status_
     game_process game(fs::current_path());
     const unsigned long w = wait_for_window("Magic Bats", 5000);
     ASSERT_NE(w, 0u);
-    point(w, 385, 115);
-    EXPECT_TRUE(shows(w, "start2.bmp", 300, 100));
-    EXPECT_TRUE(shows(w, "exit1.bmp", 300, 150));
-    point(w, 385, 165);
-    EXPECT_TRUE(shows(w, "start1.bmp", 300, 100));
-    EXPECT_TRUE(shows(w, "exit2.bmp", 300, 150));
+    point(w, button_middle, start_middle);
+    EXPECT_TRUE(shows(w, "start2.bmp", button_x, start_y));
+    EXPECT_TRUE(shows(w, "exit1.bmp", button_x, exit_y));
+    point(w, button_middle, exit_middle);
+    EXPECT_TRUE(shows(w, "start1.bmp", button_x, start_y));
+    EXPECT_TRUE(shows(w, "exit2.bmp", button_x, exit_y));
     point(w, 700, 500);
-    EXPECT_TRUE(shows(w, "exit1.bmp", 300, 150));
-    click(w, 385, 165);
+    EXPECT_TRUE(shows(w, "exit1.bmp", button_x, exit_y));
+    click(w, button_middle, exit_middle);
     EXPECT_EQ(game.wait_exit(), 0);
     EXPECT_EQ(game.errors(), "");
 }
 
 TEST(e2e, start_plays_the_wizard_follows_fire_flies_esc_returns_and_exit_ends) {
     game_process game(fs::current_path());
-    // A click before the menu is on screen is not the menu's: wait for it.
+    // A click before the menu's first frame would be forgotten as not the menu's.
     const unsigned long w = menu_window();
     ASSERT_NE(w, 0u);
-    click(w, 385, 115);
+    click(w, button_middle, start_middle);
     point(w, 300, 200);
     EXPECT_TRUE(wizard_at(w, 200));
     point(w, 300, 380);
@@ -233,10 +281,10 @@ TEST(e2e, start_plays_the_wizard_follows_fire_flies_esc_returns_and_exit_ends) {
     point(w, 700, 500);
     // ESC held: the menu comes back while it is still down.
     xdotool("keydown Escape");
-    EXPECT_TRUE(shows(w, "start1.bmp", 300, 100));
+    EXPECT_TRUE(shows(w, "start1.bmp", button_x, start_y));
     xdotool("keyup Escape");
-    EXPECT_TRUE(shows(w, "exit1.bmp", 300, 150));
-    click(w, 385, 165);
+    EXPECT_TRUE(shows(w, "exit1.bmp", button_x, exit_y));
+    click(w, button_middle, exit_middle);
     EXPECT_EQ(game.wait_exit(), 0);
 }
 
@@ -311,9 +359,16 @@ std::string file_bytes(const fs::path& p) {
     return std::string((std::istreambuf_iterator<char>(f)), {});
 }
 
+// Replaces p in one step: a game reading the folder meanwhile finds the old file or the new one,
+// never none.
+void replace_with(const fs::path& p, const std::function<void(const fs::path& part)>& make) {
+    const fs::path part = p.string() + ".part";
+    make(part);
+    fs::rename(part, p);
+}
+
 void write_file(const fs::path& p, const std::string& bytes) {
-    fs::remove(p);
-    std::ofstream(p, std::ios::binary) << bytes;
+    replace_with(p, [&](const fs::path& part) { std::ofstream(part, std::ios::binary) << bytes; });
 }
 
 // Ways to spoil one picture of a Data folder, and the reason the game then gives.
@@ -323,7 +378,10 @@ struct spoil_case {
     const char* reason;
 };
 const spoil_case spoil_cases[] = {
-    {"a named pipe", [](const fs::path& p) { fs::remove(p), mkfifo(p.c_str(), 0600); },
+    {"a named pipe",
+     [](const fs::path& p) {
+         replace_with(p, [](const fs::path& part) { mkfifo(part.c_str(), 0600); });
+     },
      "not a regular file"},
     {"a 16-colour palette",
      [](const fs::path& p) {
@@ -366,19 +424,21 @@ double core_share(pid_t pid) {
     return static_cast<double>(cpu_ticks(pid) - before) / sysconf(_SC_CLK_TCK) / wall;
 }
 
-// Segments of SysV shared memory that the process created and that still exist.
-int segments_created_by(pid_t pid) {
+// The permissions of the SysV shared-memory segments that the process created and that still
+// exist.
+std::vector<unsigned> segment_modes(pid_t pid) {
     std::ifstream table("/proc/sysvipc/shm");
     std::string line;
     std::getline(table, line);
-    int found = 0;
+    std::vector<unsigned> modes;
     while (std::getline(table, line)) {
         std::istringstream row(line);
-        long key, id, perms, size, creator;
+        long key, id, size, creator;
+        std::string perms;
         row >> key >> id >> perms >> size >> creator;
-        found += creator == pid;
+        if (creator == pid) modes.push_back(std::stoul(perms, nullptr, 8) & 0777);
     }
-    return found;
+    return modes;
 }
 
 }  // namespace
@@ -422,13 +482,85 @@ TEST(e2e, a_background_smaller_than_the_window_is_refused_before_the_window_open
     EXPECT_EQ(wait_for_window("Magic Bats", 0), 0u);
 }
 
-TEST(e2e, with_stderr_closed_a_picture_lost_mid_game_still_ends_it_with_status_1) {
+// Where a file descriptor of a running process leads.
+std::string target(pid_t pid, int fd) {
+    std::error_code error;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+}
+
+TEST(e2e, closed_standard_files_are_reopened_on_dev_null_and_a_lost_picture_still_ends_it) {
+    const std::vector<int> cases[] = {{2}, {0, 1, 2}};
+    for (const std::vector<int>& closed : cases) {
+        SCOPED_TRACE(closed.size() == 1 ? "stderr closed" : "stdin, stdout and stderr closed");
+        scratch_dir dir;
+        game_process game(launch{.cwd = dir.path, .closed = closed});
+        const unsigned long w = menu_window();
+        ASSERT_NE(w, 0u);
+        // Not the X connection, nor any other file the game opened.
+        for (int fd : closed) EXPECT_EQ(target(game.pid(), fd), "/dev/null") << "fd " << fd;
+        ASSERT_TRUE(start_a_game(w));
+        fs::remove(dir.path / "Data" / "ember5.bmp");
+        EXPECT_EQ(game.wait_exit(), 1);
+    }
+}
+
+namespace {
+
+// A pipe with its buffer full: a write to it waits until the test reads.
+struct full_pipe {
+    int read_end = -1, write_end = -1;
+    full_pipe() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+        read_end = ends[0];
+        write_end = ends[1];
+        fcntl(write_end, F_SETFL, O_NONBLOCK);
+        while (write(write_end, "x", 1) == 1) {
+        }
+        fcntl(write_end, F_SETFL, 0);
+    }
+    ~full_pipe() {
+        close_writer();
+        close(read_end);
+    }
+    void close_writer() {
+        if (write_end >= 0) close(write_end);
+        write_end = -1;
+    }
+    // Everything written after the filling, until the writers are gone or for 5 s.
+    std::string drain() {
+        std::string all;
+        char chunk[4096];
+        pollfd ready{read_end, POLLIN, 0};
+        while (poll(&ready, 1, 5000) == 1) {
+            const ssize_t n = read(read_end, chunk, sizeof chunk);
+            if (n <= 0) break;
+            all.append(chunk, static_cast<std::size_t>(n));
+        }
+        return all.substr(std::min(all.size(), all.find_first_not_of('x')));
+    }
+};
+
+}  // namespace
+
+TEST(e2e, a_picture_lost_mid_game_is_reported_once_the_window_is_shut) {
     scratch_dir dir;
-    game_process game(launch{.cwd = dir.path, .stderr_closed = true});
+    full_pipe errors;
+    game_process game(launch{.cwd = dir.path, .stderr_to = errors.write_end});
+    errors.close_writer();
     const unsigned long w = menu_window();
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(start_a_game(w));
     fs::remove(dir.path / "Data" / "ember5.bmp");
+    // The message waits for room in the pipe, the game still running: the window must be gone.
+    bool shut = false;
+    for (int n = 0; n < 250 && !shut && game.wait_exit(0ms) < 0; ++n) {
+        shut = wait_for_window("Magic Bats", 0) == 0;
+        if (!shut) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(shut) << "the window was still open while the message was written";
+    EXPECT_EQ(game.wait_exit(0ms), -1) << "ended before writing its message";
+    EXPECT_EQ(errors.drain(), "error: cannot read Data/ember5.bmp: file is missing\n");
     EXPECT_EQ(game.wait_exit(), 1);
 }
 
@@ -456,8 +588,8 @@ TEST(e2e, sigint_ignored_at_start_stays_ignored) {
     ASSERT_NE(w, 0u);
     kill(game.pid(), SIGINT);
     // Still playing: Start lights under the pointer and starts a game.
-    point(w, 385, 115);
-    EXPECT_TRUE(shows(w, "start2.bmp", 300, 100));
+    point(w, button_middle, start_middle);
+    EXPECT_TRUE(shows(w, "start2.bmp", button_x, start_y));
     EXPECT_TRUE(start_a_game(w));
     kill(game.pid(), SIGTERM);
     EXPECT_EQ(game.wait_exit(), 128 + SIGTERM);
@@ -503,36 +635,41 @@ TEST(e2e, a_damaged_library_configuration_is_never_read) {
         game_process game(c.place(dir.path));
         const unsigned long w = menu_window();
         ASSERT_NE(w, 0u);
-        click(w, 385, 165);
+        click(w, button_middle, exit_middle);
         EXPECT_EQ(game.wait_exit(), 0);
     }
 }
 
 TEST(e2e, a_damaged_etc_allegro_cfg_is_never_read) {
-    const fs::path system_config = "/etc/allegro.cfg";
-    if (fs::exists(system_config) || access("/etc", W_OK) != 0)
-        GTEST_SKIP() << "needs a writable /etc without an allegro.cfg";
-    write_file(system_config, damaged_config);
     scratch_dir dir;
-    game_process game(launch{.cwd = dir.path, .home = dir.path});
+    const fs::path layers = dir.path / "etc-layers";
+    fs::create_directory(layers);
+    const bool had_one = fs::exists("/etc/allegro.cfg");
+    if (!private_etc_allowed(layers))
+        GTEST_SKIP() << "this machine allows no private mount namespace (unshare --mount), and "
+                        "the machine's own /etc is never written";
+    game_process game(launch{
+        .cwd = dir.path, .home = dir.path, .etc_layers = layers, .etc_config = damaged_config});
     const unsigned long w = menu_window();
-    fs::remove(system_config);
     ASSERT_NE(w, 0u);
-    click(w, 385, 165);
+    click(w, button_middle, exit_middle);
     EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(fs::exists("/etc/allegro.cfg"), had_one);
 }
 
-TEST(e2e, after_kill_9_no_shared_memory_of_the_game_remains) {
+TEST(e2e, the_window_memory_is_its_owners_only_and_after_kill_9_none_remains) {
     game_process game;
     const unsigned long w = menu_window();
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(start_a_game(w));
-    EXPECT_EQ(segments_created_by(game.pid()), 1) << "the window's image is shared";
+    const std::vector<unsigned> modes = segment_modes(game.pid());
+    ASSERT_EQ(modes.size(), 1u) << "the window's image is shared";
+    EXPECT_EQ(modes[0], 0600u) << "readable by others than its owner";
     kill(game.pid(), SIGKILL);
     EXPECT_EQ(game.wait_exit(), game_process::killed + SIGKILL);
     bool gone = false;
     for (int n = 0; n < 100 && !gone; ++n, std::this_thread::sleep_for(20ms))
-        gone = segments_created_by(game.pid()) == 0;
+        gone = segment_modes(game.pid()).empty();
     EXPECT_TRUE(gone);
 }
 
@@ -542,8 +679,8 @@ TEST(e2e, a_quick_click_on_exit_ends_it_and_a_quick_esc_tap_ends_a_game) {
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(start_a_game(w));
     xdotool("key Escape");
-    EXPECT_TRUE(shows(w, "start1.bmp", 300, 100));
-    click(w, 385, 165);
+    EXPECT_TRUE(shows(w, "start1.bmp", button_x, start_y));
+    click(w, button_middle, exit_middle);
     EXPECT_EQ(game.wait_exit(), 0);
 }
 
@@ -551,9 +688,9 @@ TEST(e2e, a_held_click_on_start_plays_as_before) {
     game_process game;
     const unsigned long w = menu_window();
     ASSERT_NE(w, 0u);
-    point(w, 385, 115);
+    point(w, button_middle, start_middle);
     xdotool("mousedown 1");
-    EXPECT_TRUE(wizard_at(w, 115));
+    EXPECT_TRUE(wizard_at(w, start_middle));
     xdotool("mouseup 1");
     kill(game.pid(), SIGTERM);
     EXPECT_EQ(game.wait_exit(), 128 + SIGTERM);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "allegro_helpers.h"
 #include "grafika.h"
 #include "input.h"
+#include "temp_folder.h"
 #include "ticks.h"
 
 namespace fs = std::filesystem;
@@ -55,7 +57,7 @@ TEST_F(game, the_first_frame_already_shows_the_second_wizard_frame) {
 }
 
 TEST_F(game, the_wizard_follows_the_pointer_but_keeps_his_feet_on_screen) {
-    const int lowest = 600 - g.kember->h;
+    const int lowest = window_h - g.kember->h;
     const struct {
         int pointer, row;
     } cases[] = {{0, 0}, {100, 100}, {lowest - 1, lowest - 1}, {lowest, lowest}, {590, lowest}};
@@ -79,8 +81,8 @@ TEST_F(game, the_background_scrolls_two_pixels_and_wraps_after_its_width) {
         // Right of the wizard nothing else is drawn yet: every column is the shifted picture.
         const int shift = static_cast<int>(c.after);
         int wrong = 0;
-        for (int y = 0; y < 600; ++y) {
-            for (int x = 150; x < 800; ++x) {
+        for (int y = 0; y < window_h; ++y) {
+            for (int x = player_x + max_wizard_w; x < window_w; ++x) {
                 const int c2 = getpixel(vscreen, x, y);
                 const std::uint32_t p = getr32(c2) << 16 | getg32(c2) << 8 | getb32(c2);
                 wrong += p != background.at((x + shift) % width, y);
@@ -148,8 +150,8 @@ TEST_F(game, a_ball_stops_at_its_first_bat_and_one_bat_absorbs_several_balls) {
     game_frame(g);
     EXPECT_EQ(g.golyok[0].vane, 0);
     EXPECT_EQ(g.golyok[1].vane, 0);
-    EXPECT_EQ(g.golyok[0].x, 145);     // back at the launch point in the same frame
-    EXPECT_GE(g.deneverek[0].x, 800);  // respawned, parked
+    EXPECT_EQ(g.golyok[0].x, launch_x);     // back at the launch point in the same frame
+    EXPECT_GE(g.deneverek[0].x, window_w);  // respawned, parked
     EXPECT_EQ(g.deneverek[0].vane, 0);
     EXPECT_EQ(g.deneverek[1].x, 400);  // never hit
 }
@@ -159,10 +161,10 @@ TEST_F(game, holding_fire_sends_one_ball_per_shot_tick_from_the_lowest_idle_inde
     // Fired on the first frame, ball 0 is still beyond the edge, so its update makes it idle.
     shot_frame();
     EXPECT_EQ(flying_balls(), 0);
-    EXPECT_EQ(g.golyok[0].x, 145);
+    EXPECT_EQ(g.golyok[0].x, launch_x);
     shot_frame();
     EXPECT_EQ(g.golyok[0].vane, 1);
-    EXPECT_EQ(g.golyok[0].x, 149);
+    EXPECT_EQ(g.golyok[0].x, launch_x + 4);
     EXPECT_EQ(flying_balls(), 1);
     EXPECT_EQ(loves, 0);
     game_frame(g);  // no shot tick pending: no shot
@@ -223,6 +225,29 @@ TEST_F(game, a_quick_esc_tap_ends_the_game_at_the_next_loop_test_once) {
     EXPECT_FALSE(game_over());
 }
 
+// A loop that looked at ESC only after a frame would run one more frame once it is pressed.
+TEST_F(game, esc_is_looked_at_before_every_frame_never_after_one) {
+    const int untouched = makecol(1, 2, 3);
+    clear_to_color(vscreen, untouched);
+    held_escape escape;
+    counter = 2;
+    run_game(g);
+    EXPECT_EQ(counter, 2) << "a frame ran with ESC down";
+    EXPECT_EQ(g.i, '1');
+    EXPECT_EQ(getpixel(vscreen, window_w / 2, window_h / 2), untouched);
+}
+
+TEST_F(game, a_turn_runs_one_pending_frame_and_looks_at_esc_before_it) {
+    counter = 2;
+    EXPECT_TRUE(game_turn(g));
+    EXPECT_EQ(counter, 1);
+    EXPECT_EQ(g.i, '2');
+    held_escape escape;
+    EXPECT_FALSE(game_turn(g));
+    EXPECT_EQ(counter, 1) << "a frame ran with ESC down";
+    EXPECT_EQ(g.i, '2');
+}
+
 TEST(game_start, presses_before_the_game_are_not_the_games) {
     ASSERT_TRUE(move_pointer(300, 200));
     quick_click(1);
@@ -266,14 +291,24 @@ TEST(game_start, the_seed_decides_the_bats) {
     EXPECT_TRUE(differs);
 }
 
-TEST(game_failure, a_frame_removed_while_playing_stops_the_game_with_its_name) {
-    const fs::path old_cwd = fs::current_path();
-    const fs::path dir = fs::temp_directory_path() / ("magicbats-game-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    fs::copy(old_cwd / "Data", dir / "Data");
-    fs::current_path(dir);
+namespace {
+
+// A game started in a working directory of its own, with its own copy of the pictures.
+class game_failure : public ::testing::Test {
+  protected:
+    temp_folder scratch{"game"};
+    std::optional<inside_folder> inside;
+    void SetUp() override {
+        fs::copy(fs::current_path() / "Data", scratch.path() / "Data");
+        inside.emplace(scratch.path());
+    }
+};
+
+}  // namespace
+
+TEST_F(game_failure, a_frame_removed_while_playing_stops_the_game_with_its_name) {
     game_state g = start_game(3);
-    fs::remove(dir / "Data" / "ember3.bmp");
+    fs::remove(scratch.path() / "Data" / "ember3.bmp");
     game_frame(g);
     try {
         game_frame(g);
@@ -282,6 +317,4 @@ TEST(game_failure, a_frame_removed_while_playing_stops_the_game_with_its_name) {
         EXPECT_STREQ(e.what(), "cannot read Data/ember3.bmp: file is missing");
     }
     EXPECT_EQ(g.kember, nullptr);
-    fs::current_path(old_cwd);
-    fs::remove_all(dir);
 }

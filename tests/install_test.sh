@@ -17,16 +17,16 @@ cmake --install "$work/build" >/dev/null
 # Exactly these files, and nothing else (no build stamp, no stray file).
 expected=(
   bin/magicbats
-  share/applications/magicbats.desktop
+  share/applications/io.github.magicbats.magicbats.desktop
   share/doc/magicbats/LICENSE
   share/doc/magicbats/README.md
   share/man/man6/magicbats.6
-  share/metainfo/io.github.magicbats.MagicBats.metainfo.xml
+  share/metainfo/io.github.magicbats.magicbats.metainfo.xml
 )
 for size in 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/magicbats.png"); done
-for p in menuhatter start1 start2 exit1 exit2 hatter1 ember{1..8} denever{1..9} magicball{1..8}; do
-  expected+=("share/games/magicbats/$p.bmp")
-done
+# The pictures as the build lists them, from the game's own table.
+[ -s "$work/build/picture-files.txt" ] || fail "the build wrote no list of pictures"
+while read -r picture; do expected+=("share/games/magicbats/$picture"); done <"$work/build/picture-files.txt"
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) ||
   fail "the installed tree differs from the expected files (< expected, > installed)"
 [ -x "$prefix/bin/magicbats" ] || fail "the binary is not executable"
@@ -34,11 +34,19 @@ for size in 48 64 128 256; do
   [ "$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x${size}/apps/magicbats.png")" = "${size}x${size}" ] ||
     fail "the ${size}px icon has the wrong size"
 done
-desktop-file-validate "$prefix/share/applications/magicbats.desktop" || fail "desktop file"
-appstreamcli validate --no-net "$prefix/share/metainfo/io.github.magicbats.MagicBats.metainfo.xml" >/dev/null ||
-  fail "metainfo: $(appstreamcli validate --no-net "$prefix/share/metainfo/"*.xml)"
-LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/magicbats.6" 2>&1 >/dev/null | grep . &&
-  fail "the man page has warnings"
+desktop-file-validate "$prefix/share/applications/io.github.magicbats.magicbats.desktop" || fail "desktop file"
+# Pedantic, and over the whole tree, so the launcher the metainfo names must be there: any note fails.
+notes=$(appstreamcli validate-tree --pedantic --no-net "$prefix" 2>&1 | grep -v "^. Validation was successful\.$" || true)
+[ -z "$notes" ] || fail "metainfo: $notes"
+# Cleanly with this prefix, and with one far deeper than a line is wide.
+man_page=$prefix/share/man/man6/magicbats.6
+grep -qF "$prefix/share/games/magicbats" "$man_page" || fail "the man page does not name the data folder"
+sed "s|$prefix|$(printf '/a-folder-deep-down-%.0s' {1..15})|g" "$man_page" >"$work/deep-prefix.6"
+for page in "$man_page" "$work/deep-prefix.6"; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) ||
+    fail "man cannot render $page: $warnings"
+  [ -z "$warnings" ] || fail "the man page has warnings: $warnings"
+done
 
 # The questions: answered on stdout with status 0; a wrong argument: usage on stderr, status 2.
 game=$prefix/bin/magicbats

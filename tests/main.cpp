@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "grafika.h"
+#include "layout.h"
 
 namespace {
 
 // Every test process opens the real game window on the virtual display once.
 class graphics_environment : public ::testing::Environment {
   public:
-    void SetUp() override { grafika_be(800, 600); }
+    void SetUp() override { grafika_be(window_w, window_h); }
     void TearDown() override { grafika_ki(); }
 };
 

@@ -5,6 +5,7 @@
 #include "allegro_helpers.h"
 #include "grafika.h"
 #include "input.h"
+#include "layout.h"
 #include "ticks.h"
 
 namespace {
@@ -14,13 +15,27 @@ struct box_case {
     bool start, exit;
 };
 // The boxes leave out each button's first column and row.
+constexpr int left = button_x, right = button_x + button_w, middle = button_x + button_w / 2;
+constexpr int start_row = start_y + button_h / 2, exit_row = exit_y + button_h / 2;
 const box_case box_cases[] = {
-    {300, 115, false, false}, {301, 115, true, false},  {469, 115, true, false},
-    {470, 115, false, false}, {385, 100, false, false}, {385, 101, true, false},
-    {385, 129, true, false},  {385, 130, false, false}, {385, 150, false, false},
-    {385, 151, false, true},  {385, 179, false, true},  {385, 180, false, false},
-    {300, 165, false, false}, {301, 165, false, true},  {469, 165, false, true},
-    {470, 165, false, false}, {385, 140, false, false}, {10, 10, false, false},
+    {left, start_row, false, false},
+    {left + 1, start_row, true, false},
+    {right - 1, start_row, true, false},
+    {right, start_row, false, false},
+    {middle, start_y, false, false},
+    {middle, start_y + 1, true, false},
+    {middle, start_y + button_h - 1, true, false},
+    {middle, start_y + button_h, false, false},
+    {middle, exit_y, false, false},
+    {middle, exit_y + 1, false, true},
+    {middle, exit_y + button_h - 1, false, true},
+    {middle, exit_y + button_h, false, false},
+    {left, exit_row, false, false},
+    {left + 1, exit_row, false, true},
+    {right - 1, exit_row, false, true},
+    {right, exit_row, false, false},
+    {middle, (start_y + button_h + exit_y) / 2, false, false},
+    {10, 10, false, false},
 };
 
 // Waits for a fresh frame tick, so that the next one is a whole period away.
@@ -49,9 +64,9 @@ struct lit_case {
     const char* exit;
 };
 const lit_case lit_cases[] = {
-    {385, 115, "Data\\start2.bmp", "Data\\exit1.bmp"},
-    {385, 165, "Data\\start1.bmp", "Data\\exit2.bmp"},
-    {300, 115, "Data\\start1.bmp", "Data\\exit1.bmp"},
+    {middle, start_row, "Data\\start2.bmp", "Data\\exit1.bmp"},
+    {middle, exit_row, "Data\\start1.bmp", "Data\\exit2.bmp"},
+    {left, start_row, "Data\\start1.bmp", "Data\\exit1.bmp"},
     {600, 400, "Data\\start1.bmp", "Data\\exit1.bmp"},
 };
 
@@ -61,19 +76,19 @@ TEST(menu_frame, each_button_shows_its_lit_picture_only_under_the_pointer) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         ASSERT_TRUE(move_pointer(c.x, c.y));
         menu_frame(menu);
-        EXPECT_EQ(shows(300, 100, c.start), 1.0);
-        EXPECT_EQ(shows(300, 150, c.exit), 1.0);
+        EXPECT_EQ(shows(button_x, start_y, c.start), 1.0);
+        EXPECT_EQ(shows(button_x, exit_y, c.exit), 1.0);
         EXPECT_EQ(menu.kilep, 0);
     }
     picture background = load_picture("Data\\menuhatter.bmp");
-    EXPECT_EQ(
-        match(pixels(vscreen, 0, 0, 800, 100), pixels(background.get(), 0, 0, 800, 100), 0, 0),
-        1.0);
+    EXPECT_EQ(match(pixels(vscreen, 0, 0, window_w, start_y),
+                    pixels(background.get(), 0, 0, window_w, start_y), 0, 0),
+              1.0);
 }
 
 TEST(menu_frame, holding_left_over_exit_ends_the_menu) {
     menu_state menu = open_menu();
-    ASSERT_TRUE(move_pointer(385, 165));
+    ASSERT_TRUE(move_pointer(middle, exit_row));
     held_button left(1);
     just_after_a_tick();
     menu_frame(menu);
@@ -82,7 +97,7 @@ TEST(menu_frame, holding_left_over_exit_ends_the_menu) {
 
 TEST(menu_frame, a_quick_click_on_exit_ends_the_menu) {
     menu_state menu = open_menu();
-    ASSERT_TRUE(move_pointer(385, 165));
+    ASSERT_TRUE(move_pointer(middle, exit_row));
     quick_click(1);
     menu_frame(menu);
     EXPECT_EQ(menu.kilep, 1);
@@ -94,9 +109,9 @@ TEST(menu_frame, only_the_left_button_acts_on_start_and_exit) {
     remove_int(szamlalo);  // the test hands out the ticks
     held_escape escape;
     for (int button : {2, 3}) {
-        for (int y : {115, 165}) {
+        for (int y : {start_row, exit_row}) {
             SCOPED_TRACE("button " + std::to_string(button) + " at row " + std::to_string(y));
-            ASSERT_TRUE(move_pointer(385, y));
+            ASSERT_TRUE(move_pointer(middle, y));
             held_button held(button);
             counter = 1;
             menu_frame(menu);
@@ -109,7 +124,7 @@ TEST(menu_frame, only_the_left_button_acts_on_start_and_exit) {
 TEST(menu_frame, a_quick_click_on_start_plays_a_game) {
     menu_state menu = open_menu();
     remove_int(szamlalo);  // the test hands out the ticks
-    ASSERT_TRUE(move_pointer(385, 115));
+    ASSERT_TRUE(move_pointer(middle, start_row));
     held_escape escape;
     quick_click(1);
     counter = 1;
@@ -119,7 +134,7 @@ TEST(menu_frame, a_quick_click_on_start_plays_a_game) {
 
 TEST(menu_frame, start_plays_a_game_and_the_counter_then_stands_at_minus_one) {
     menu_state menu = open_menu();
-    ASSERT_TRUE(move_pointer(385, 115));
+    ASSERT_TRUE(move_pointer(middle, start_row));
     // Without a click the frame only uses up its tick.
     just_after_a_tick();
     menu_frame(menu);
@@ -136,19 +151,19 @@ TEST(menu_frame, start_plays_a_game_and_the_counter_then_stands_at_minus_one) {
 }
 
 TEST(jatekmenu, exit_returns_from_the_menu_loop_after_showing_exit_lit) {
-    ASSERT_TRUE(move_pointer(385, 165));
+    ASSERT_TRUE(move_pointer(middle, exit_row));
     held_button left(1);
     jatekmenu();
     picture lit = load_picture("Data\\exit2.bmp");
-    EXPECT_TRUE(on_window(lit.get(), 300, 150));
+    EXPECT_TRUE(on_window(lit.get(), button_x, exit_y));
 }
 
 TEST(jatekmenu, the_close_button_ends_a_running_game_and_then_the_menu) {
-    ASSERT_TRUE(move_pointer(385, 115));
+    ASSERT_TRUE(move_pointer(middle, start_row));
     // Closes the window once a game frame is on it: the wizard at the pointer row.
     std::thread closer([window = game_window()] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!wizard_in(capture(window, 0, 0, 800, 600), 115) &&
+        while (!wizard_in(capture(window, 0, 0, window_w, window_h), start_row) &&
                std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -163,5 +178,5 @@ TEST(jatekmenu, the_close_button_ends_a_running_game_and_then_the_menu) {
     EXPECT_EQ(quit_signal(), 0);
     clear_quit_request();
     // The last frame composed is a game frame: the wizard stands at the pointer row.
-    EXPECT_TRUE(wizard_in(pixels(vscreen), 115));
+    EXPECT_TRUE(wizard_in(pixels(vscreen), start_row));
 }

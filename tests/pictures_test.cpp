@@ -10,10 +10,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "allegro_helpers.h"
+#include "game.h"
 #include "layout.h"
+#include "picture_table.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -33,18 +37,16 @@ void put_u32(bytes& b, std::size_t at, std::uint32_t v) {
 // A scratch Data folder holding one picture, made from a real one and then spoiled.
 class bad_picture : public ::testing::Test {
   public:
-    fs::path dir = fs::temp_directory_path() / ("magicbats-pictures-" + std::to_string(getpid()));
-    fs::path file = dir / "Data" / "magicball3.bmp";
     fs::path old_cwd = fs::current_path();
+    temp_folder scratch{"pictures"};
+    const fs::path& dir = scratch.path();
+    fs::path file = dir / "Data" / "magicball3.bmp";
     bytes good = read_file(old_cwd / "Data" / "magicball3.bmp");
+    std::optional<inside_folder> inside;
 
     void SetUp() override {
         fs::create_directories(dir / "Data");
-        fs::current_path(dir);
-    }
-    void TearDown() override {
-        fs::current_path(old_cwd);
-        fs::remove_all(dir);
+        inside.emplace(dir);
     }
     void use(const std::string& name) {
         file = dir / "Data" / name;
@@ -96,6 +98,9 @@ const spoil spoils[] = {
          t.write(b);
      },
      "does not match the file's length"},
+    {"older header version", with_field(14, 12), "unsupported BMP header version"},
+    {"16 bits a pixel", with_field(28, 16), "unsupported pixel format"},
+    {"two planes", with_field(26, 2 | 8 << 16), "unsupported pixel format"},
     {"absurd width", with_field(18, 1u << 30), "absurd dimensions"},
     {"negative height", with_field(22, static_cast<std::uint32_t>(-24)), "absurd dimensions"},
     {"zero width", with_field(18, 0), "absurd dimensions"},
@@ -123,12 +128,50 @@ TEST(picture_path, backslash_becomes_slash_and_the_digit_keeps_its_place) {
     EXPECT_EQ(picture_path("Data\\magicball7.bmp")[14], '7');
 }
 
+// Run from a folder without Data, so that only the installed folder can be chosen.
+TEST(picture_folder, without_data_here_the_installed_folder_is_read_and_without_either_it_says_so) {
+    const fs::path build_pictures = fs::absolute("Data");
+    {
+        temp_folder elsewhere("folder");
+        inside_folder inside(elsewhere.path());
+        choose_picture_folder(build_pictures.string());
+        EXPECT_EQ(picture_path("Data\\ember1.bmp"), (build_pictures / "ember1.bmp").string());
+        EXPECT_EQ(load_picture("Data\\ember1.bmp")->w, wizard_w);
+        const fs::path missing = elsewhere.path() / "installed";
+        try {
+            choose_picture_folder(missing.string());
+            ADD_FAILURE() << "chose a folder that does not exist";
+        } catch (const picture_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot find the pictures: no folder Data in the working directory, and no "
+                      "folder " +
+                          missing.string());
+        }
+    }
+    choose_picture_folder("no-such-folder");
+    EXPECT_EQ(picture_path("Data\\ember1.bmp"), "Data/ember1.bmp");
+}
+
 TEST(pictures, every_painted_picture_passes_the_check_and_loads) {
     EXPECT_NO_THROW(check_all_pictures());
-    EXPECT_EQ(all_picture_names().size(), 31u);
     for (const std::string& name : all_picture_names()) {
         EXPECT_NE(load_picture(name.c_str()), nullptr) << name;
     }
+}
+
+// The painter, the build's list (which CMake reads from the table) and the game agree.
+TEST(pictures, the_painted_files_and_the_builds_list_are_the_tables) {
+    std::vector<std::string> painted, listed, table = picture_files();
+    for (const auto& entry : fs::directory_iterator("Data"))
+        painted.push_back(entry.path().filename().string());
+    std::ifstream list("picture-files.txt");
+    for (std::string line; std::getline(list, line);) listed.push_back(line);
+    EXPECT_EQ(listed, table);
+    std::sort(painted.begin(), painted.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(painted, table);
+    EXPECT_EQ(all_picture_names().size(), table.size());
+    EXPECT_EQ(all_picture_names()[0], "Data\\menuhatter.bmp");
 }
 
 TEST_F(bad_picture, each_fault_is_named_and_never_reaches_the_loader_as_a_crash) {
@@ -210,10 +253,10 @@ bool has_mask_colour(const image& im) {
     return std::find(im.px.begin(), im.px.end(), mask_colour) != im.px.end();
 }
 
-std::vector<image> frames(const std::string& stem, int count) {
+std::vector<image> frames(animation a) {
     std::vector<image> out;
-    for (int f = 1; f <= count; ++f)
-        out.push_back(picture_pixels("Data\\" + stem + std::to_string(f) + ".bmp"));
+    for (int f = 1; f <= a.frames; ++f)
+        out.push_back(picture_pixels("Data\\" + std::string(a.name) + std::to_string(f) + ".bmp"));
     return out;
 }
 
@@ -273,8 +316,8 @@ TEST(painted_pictures, the_game_background_is_a_seamless_loop_without_mask_pixel
 }
 
 TEST(painted_pictures, sprites_suit_the_launch_point_and_the_hit_test) {
-    const auto wizard = frames("ember", 8), bats = frames("denever", 9),
-               balls = frames("magicball", 8);
+    const auto wizard = frames(wizard_frames), bats = frames(bat_frames),
+               balls = frames(ball_frames);
     expect_animation(wizard);
     expect_animation(bats);
     expect_animation(balls);

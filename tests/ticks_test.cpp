@@ -1,6 +1,14 @@
 #include "ticks.h"
 
+#include <allegro.h>
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "game.h"
+#include "menu.h"
 
 namespace {
 struct tick_case {
@@ -22,4 +30,44 @@ TEST(ticks, each_callback_keeps_at_most_two_ticks_pending) {
     counter = 0;
     for (int n = 0; n < 10; ++n) szamlalo();
     EXPECT_EQ(counter, 2);
+}
+
+namespace {
+
+void idle_timer(void*) noexcept {}
+
+// Takes every timer slot the library has free, for the life of the object.
+struct all_timer_slots_taken {
+    std::vector<std::intptr_t> taken;
+    all_timer_slots_taken() {
+        for (std::intptr_t n = 1; n < 100; ++n) {
+            if (install_param_int_ex(idle_timer, reinterpret_cast<void*>(n), SECS_TO_TIMER(1000)))
+                break;
+            taken.push_back(n);
+        }
+    }
+    ~all_timer_slots_taken() {
+        for (std::intptr_t n : taken) remove_param_int(idle_timer, reinterpret_cast<void*>(n));
+    }
+};
+
+}  // namespace
+
+TEST(ticks, a_timer_the_library_refuses_is_an_error_not_a_wait_for_ever) {
+    const struct {
+        const char* what;
+        std::function<void()> start;
+    } cases[] = {{"the menu", [] { open_menu(); }}, {"a game", [] { start_game(1); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove_int(szamlalo);
+        remove_int(lo);
+        all_timer_slots_taken full;
+        try {
+            c.start();
+            ADD_FAILURE() << "started without a frame tick";
+        } catch (const timer_error& e) {
+            EXPECT_STREQ(e.what(), "cannot start the timer: the library refused a 50 ms tick");
+        }
+    }
 }

@@ -12,6 +12,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "layout.h"
+#include "picture_table.h"
+
 namespace {
 
 // Xlib's default reaction to an X error is to end the process, which would take the test runner
@@ -33,8 +36,21 @@ int on_x_error(Display* d, XErrorEvent* e) {
     return 0;
 }
 
-struct display {
+// A busy Xvfb refuses a share of quick successive connections (connect() fails with EAGAIN;
+// about one in eight on this machine when a test opens them back to back), so a refusal is
+// tried again for up to two seconds.
+Display* open_display() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     Display* d = XOpenDisplay(nullptr);
+    while (!d && std::getenv("DISPLAY") && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        d = XOpenDisplay(nullptr);
+    }
+    return d;
+}
+
+struct display {
+    Display* d = open_display();
     display() {
         if (!d) throw std::runtime_error("no X display");
         static std::once_flag installed;
@@ -158,9 +174,11 @@ double match(const image& shot, const image& picture, int x, int y) {
 }
 
 bool wizard_in(const image& shot, int row) {
-    for (char frame = '1'; frame <= '8'; ++frame) {
-        if (match(shot, read_bmp(std::string("Data/ember") + frame + ".bmp"), 50, row) == 1.0)
-            return true;
+    constexpr animation wizard = find_animation("ember");
+    for (int frame = 1; frame <= wizard.frames; ++frame) {
+        const std::string file =
+            "Data/" + std::string(wizard.name) + std::to_string(frame) + ".bmp";
+        if (match(shot, read_bmp(file), player_x, row) == 1.0) return true;
     }
     return false;
 }
