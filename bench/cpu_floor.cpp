@@ -1,7 +1,7 @@
-// The floor for the game's CPU use: a program of the same shape that does nothing else. It
-// starts the library as the game does, opens the 800 x 600 window, and at every 50 ms tick
-// copies one full-window picture to it, sleeping in between. scripts/measure-cpu.sh runs it
-// beside the game.
+// The floor for the game's CPU use: the library's plain window with no lever of ours. It starts
+// the library as any game on it would (plain allegro_init), opens the 800 x 600 window, shows
+// the pointer, and at every 50 ms tick copies one full-window picture to it, sleeping in
+// between. scripts/measure-cpu.sh runs it beside the game.
 
 #include <allegro.h>
 
@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "layout.h"
-#include "platform.h"
 
 namespace {
 
@@ -23,14 +22,16 @@ void tick() noexcept {
 }  // namespace
 
 int main() {
-    // The library started the way the game's shell starts it.
-    if (start_library() != 0) return 1;
+    if (allegro_init() != 0) return 1;
     install_keyboard();
     install_mouse();
+    install_timer();
+    enable_hardware_cursor();
     set_color_depth(32);
     BITMAP* frame = create_bitmap(window_w, window_h);
     if (!frame || set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w, window_h, 0, 0) != 0) return 1;
     set_window_title("CPU floor");
+    show_mouse(screen);
     clear_to_color(frame, makecol(20, 20, 60));
     if (install_int_ex(tick, MSEC_TO_TIMER(50)) != 0) {
         std::fprintf(stderr, "cpu_floor: error: cannot start the timer\n");

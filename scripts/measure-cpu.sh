@@ -1,62 +1,133 @@
 #!/usr/bin/env bash
-# Measures the game's CPU use under a virtual display: process CPU time over 10 s of wall time,
-# in the menu and in a game with fire held, per thread (main, the library's input and timer
-# threads), five runs each, as the median with the range; and the same for the floor program
-# (the library, the window, a 50 ms timer and one full-window copy a frame), so that every
-# figure is also a ratio to it. A measurement, not a test: run it on a quiet machine.
+# Measures the game's cost under a virtual display, per thread and for the X server: CPU (percent
+# of one core) and wake-ups a second (voluntary and involuntary context switches), over
+# SAMPLE_SECONDS (10) of wall time, in the idle menu, the menu with the pointer moving, a game
+# idle and a game with fire held; and the same for the floor (bench/cpu_floor.cpp, the library's
+# plain window), so that every figure is also a ratio to it, game and X server together.
+#
+#   scripts/measure-cpu.sh [BUILD_DIR...]    the game of each build folder (default: build),
+#                                            alternating in every run, RUNS (5) runs
+#   PIN=0,1 scripts/measure-cpu.sh           everything pinned to those cores with taskset
+#   XVFB_EXTRA_ARGS="-extension MIT-SHM"     the X server without shared memory
+#
+# A measurement, not a test: medians and ranges of the runs; compare figures of one run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 cmake --preset dev >/dev/null
 scripts/build.sh magicbats cpu_floor >/dev/null
-runs=${RUNS:-5}
-exec scripts/with-xvfb.sh bash -s "$runs" <<'SCRIPT'
+builds=("$@")
+[ ${#builds[@]} -eq 0 ] && builds=(build)
+for b in "${builds[@]}"; do
+  [ -x "$b/magicbats" ] || { echo "no game at $b/magicbats" >&2; exit 2; }
+done
+pin=()
+[ -n "${PIN:-}" ] && pin=(taskset -c "$PIN")
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+RESULTS=$results RUNS=${RUNS:-5} SAMPLE_SECONDS=${SAMPLE_SECONDS:-10} FLOOR=$PWD/build/cpu_floor \
+  "${pin[@]}" scripts/with-xvfb.sh bash -s "${builds[@]}" <<'SCRIPT'
 set -euo pipefail
-runs=$1
 hz=$(getconf CLK_TCK)
-# CPU ticks of each thread in creation order: main, then the library's input and timer threads.
-thread_ticks() {
+server=$(pgrep -P "$PPID" -x Xvfb | head -1)
+# One line per thread in creation order: CPU ticks and context switches so far.
+thread_counts() {
   for t in $(ls "/proc/$1/task" | sort -n); do
-    awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/task/$t/stat"
-  done | head -3 | paste -sd' '
+    local cpu switches
+    cpu=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/task/$t/stat")
+    switches=$(awk '/_ctxt_switches/ { s += $2 } END { print s }' "/proc/$1/task/$t/status")
+    echo "$cpu $switches"
+  done
 }
-# Percent of one core, total and per thread, over 10 s.
+# The X server, all its threads together.
+server_counts() { thread_counts "$server" | awk '{ c += $1; s += $2 } END { print c, s }'; }
+# Game threads main, input, timer, then the server: "cpu wakeups" each, per second of the sample.
 sample() {
-  local before after
-  before=$(thread_ticks "$1"); sleep 10; after=$(thread_ticks "$1")
-  paste <(tr ' ' '\n' <<<"$before") <(tr ' ' '\n' <<<"$after") |
-    awk -v hz="$hz" '{ p[NR] = ($2 - $1) * 100 / hz / 10; t += p[NR] }
-      END { printf "%.2f %.2f %.2f %.2f\n", t, p[1], p[2], p[3] }'
+  local game_before server_before game_after server_after
+  game_before=$(thread_counts "$1" | head -3); server_before=$(server_counts)
+  sleep "$SAMPLE_SECONDS"
+  game_after=$(thread_counts "$1" | head -3); server_after=$(server_counts)
+  paste -d' ' <(printf '%s\n%s\n' "$game_before" "$server_before") \
+    <(printf '%s\n%s\n' "$game_after" "$server_after") |
+    awk -v hz="$hz" -v s="$SAMPLE_SECONDS" \
+      '{ printf "%.2f %.1f ", ($3 - $1) * 100 / hz / s, ($4 - $2) / s }
+       END { for (n = NR; n < 4; ++n) printf "0 0 "; print "" }'
 }
 window_of() { timeout 10 xdotool search --sync --name "^$1\$" | head -1; }
-results=$(mktemp)
-for run in $(seq "$runs"); do
-  (cd build && exec ./magicbats) & pid=$!
+# A pointer sweeping to and fro beside the buttons, 50 moves a second, for the whole sample.
+sweep() {
+  local moves=() n
+  for n in $(seq $((SAMPLE_SECONDS * 50 + 100))); do
+    moves+=(mousemove --window "$1" $((600 + n % 40)) $((400 + n % 40)) sleep 0.02)
+  done
+  xdotool "${moves[@]}" &
+  sweeper=$!
+}
+# A build folder is named by its checkout: .../NAME/build reads NAME.
+name_of() { basename "$(cd "$1/.." && pwd)"; }
+measure_game() {
+  local folder=$1 run=$2 label w
+  label=$(name_of "$folder")
+  (cd "$folder" && exec ./magicbats 2>/dev/null) & pid=$!
   w=$(window_of "Magic Bats")
   xdotool mousemove --window "$w" 600 400; sleep 2
-  echo "menu $(sample $pid)" >>"$results"
+  echo "$label menu $run $(sample $pid)" >>"$RESULTS"
+  sweep "$w"; sleep 1
+  echo "$label menu-moving $run $(sample $pid)" >>"$RESULTS"
+  kill "$sweeper" 2>/dev/null || true; wait "$sweeper" 2>/dev/null || true
   xdotool mousemove --window "$w" 385 115 click 1
-  xdotool mousemove --window "$w" 300 300 mousedown 1; sleep 2
-  echo "game $(sample $pid)" >>"$results"
+  xdotool mousemove --window "$w" 300 300; sleep 2
+  echo "$label game-idle $run $(sample $pid)" >>"$RESULTS"
+  xdotool mousedown 1; sleep 2
+  echo "$label game-fire $run $(sample $pid)" >>"$RESULTS"
   xdotool mouseup 1
   kill $pid; wait $pid 2>/dev/null || true
-  build/cpu_floor & pid=$!
+}
+measure_floor() {
+  "$FLOOR" & pid=$!
   window_of "CPU floor" >/dev/null; sleep 2
-  echo "floor $(sample $pid)" >>"$results"
+  echo "floor floor $1 $(sample $pid)" >>"$RESULTS"
   kill $pid; wait $pid 2>/dev/null || true
+}
+for run in $(seq "$RUNS"); do
+  # Alternate the order, so that no build always runs first.
+  order=("$@")
+  if [ $((run % 2)) -eq 0 ]; then
+    order=(); for ((i = $#; i >= 1; --i)); do order+=("${!i}"); done
+  fi
+  measure_floor "$run"
+  for folder in "${order[@]}"; do measure_game "$folder" "$run"; done
 done
-echo "percent of one core over 10 s; median (min-max) of $runs runs"
-printf '%-6s %-18s %-18s %-18s %-18s %s\n' "" total main input timer "total / floor"
-floor_total=$(awk '$1 == "floor" { print $2 }' "$results" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-for what in menu game floor; do
-  line=$(printf '%-6s' "$what")
-  for column in 2 3 4 5; do
-    line+=$(awk -v w="$what" -v c="$column" '$1 == w { print $c }' "$results" | sort -g |
-      awk '{ v[NR] = $1 } END { printf " %-18s", sprintf("%.2f (%.2f-%.2f)", v[int((NR + 1) / 2)], v[1], v[NR]) }')
-  done
-  total=$(awk -v w="$what" '$1 == w { print $2 }' "$results" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  line+=$(awk -v t="$total" -v f="$floor_total" 'BEGIN { printf " %.2f", t / f }')
-  echo "$line"
-done
-rm -f "$results"
 SCRIPT
+echo "percent of one core and wake-ups a second over ${SAMPLE_SECONDS:-10} s; median (min-max) of ${RUNS:-5} runs${PIN:+, pinned to cores $PIN}${XVFB_EXTRA_ARGS:+, Xvfb $XVFB_EXTRA_ARGS}"
+# A result line: label scenario run, then CPU and wake-ups of main, input, timer and server.
+awk '
+  { key = $1 " " $2
+    for (c = 4; c <= 11; ++c) col[key, c] = col[key, c] " " $c
+    game = $4 + $6 + $8; all = game + $10
+    col[key, "game"] = col[key, "game"] " " game; col[key, "all"] = col[key, "all"] " " all
+    col[key, "wakes"] = col[key, "wakes"] " " ($5 + $7 + $9 + $11)
+    if ($1 == "floor") floor[$3] = all; else ratio[key] = ratio[key] " " $3 ":" all
+    if (!(key in seen)) { seen[key] = 1; keys[++nkeys] = key } }
+  function med(list, fmt,   n, a, i, j, t) {
+    n = split(list, a, " ")
+    for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+    return sprintf(fmt " (" fmt "-" fmt ")", a[int((n + 1) / 2)], a[1], a[n])
+  }
+  function ratios(key,   n, a, i, p, out) {
+    if (!(key in ratio)) return "1.00"
+    n = split(ratio[key], a, " ")
+    for (i = 1; i <= n; ++i) { split(a[i], p, ":"); out = out " " p[2] / floor[p[1]] }
+    return med(out, "%.2f")
+  }
+  END {
+    printf "%-24s %-17s %-17s %-17s %-19s %-17s %-17s\n", "", "game CPU", "X CPU", "game + X CPU", "game + X / floor", "X wake-ups", "wake-ups, both"
+    for (k = 1; k <= nkeys; ++k) { key = keys[k]
+      printf "%-24s %-17s %-17s %-17s %-19s %-17s %-17s\n", key, med(col[key, "game"], "%.2f"), med(col[key, 10], "%.2f"),
+        med(col[key, "all"], "%.2f"), ratios(key), med(col[key, 11], "%.0f"), med(col[key, "wakes"], "%.0f") }
+    printf "\nper thread, CPU %% and wake-ups a second (medians)\n%-24s %-15s %-15s %-15s\n", "", "main", "input", "timer"
+    for (k = 1; k <= nkeys; ++k) { key = keys[k]; line = sprintf("%-24s", key)
+      for (c = 4; c <= 8; c += 2) { split(med(col[key, c], "%.2f"), m, " "); split(med(col[key, c + 1], "%.0f"), w, " ")
+        line = line sprintf(" %-15s", m[1] " / " w[1]) }
+      print line }
+  }' "$results"

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Measures frame pacing of a real game loop for 30 s under a virtual display, idle and then with
-# every core kept busy by a bounded load that this script starts and stops.
+# every core kept busy by a bounded load that this script starts and stops. PIN=0,1 pins the
+# game and its server to those cores (taskset), the load included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 cmake --preset dev >/dev/null
 scripts/build.sh frame_pacing >/dev/null
 seconds=${SECONDS_PER_RUN:-30}
+pin=()
+[ -n "${PIN:-}" ] && pin=(taskset -c "$PIN")
 cd build
-echo "idle:      $(../scripts/with-xvfb.sh ./frame_pacing "$seconds")"
+echo "idle:      $("${pin[@]}" ../scripts/with-xvfb.sh ./frame_pacing "$seconds")"
 load=()
-for _ in $(seq "$(nproc)"); do
-  timeout $((seconds + 10)) sh -c 'while :; do :; done' & load+=($!)
+for _ in $(seq "$("${pin[@]}" nproc)"); do
+  "${pin[@]}" timeout $((seconds + 10)) sh -c 'while :; do :; done' & load+=($!)
 done
 trap 'kill "${load[@]}" 2>/dev/null || true' EXIT
-echo "all busy:  $(../scripts/with-xvfb.sh ./frame_pacing "$seconds")"
+echo "all busy:  $("${pin[@]}" ../scripts/with-xvfb.sh ./frame_pacing "$seconds")"

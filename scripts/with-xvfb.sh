@@ -4,7 +4,9 @@
 # display or a pointer.
 set -euo pipefail
 number_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+# XVFB_EXTRA_ARGS: more server options, such as "-extension MIT-SHM" (measurements only).
+# shellcheck disable=SC2086
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp ${XVFB_EXTRA_ARGS:-} 3>"$number_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null || true; rm -f "$number_file"' EXIT
 for _ in $(seq 200); do

@@ -6,6 +6,7 @@
 
 #include "grafika.h"
 #include "input.h"
+#include "platform.h"
 #include "ticks.h"
 
 namespace {
@@ -97,6 +98,7 @@ game_state start_game(unsigned seed) {
     game.deneverek.reserve(bat_count);
     for (int m = 0; m < bat_count; ++m) game.deneverek.emplace_back();
     show_mouse(screen);
+    pointer_shown();
     install_timer();
     install_tick(szamlalo, 50);
     install_tick(lo, 100);

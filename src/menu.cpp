@@ -4,6 +4,7 @@
 #include "grafika.h"
 #include "input.h"
 #include "layout.h"
+#include "platform.h"
 #include "ticks.h"
 
 namespace {
@@ -30,6 +31,7 @@ menu_state open_menu() {
     install_tick(szamlalo, 50);
     menu.kilep = 0;
     show_mouse(screen);
+    pointer_shown();
     counter = 0;
     forget_presses();
     return menu;

@@ -25,14 +25,17 @@
 #include <thread>
 
 #include "input.h"
+#include "input_thread.h"
 #include "ticks.h"
 
 namespace {
 
+#ifndef MAGICBATS_QUIET_INPUT_THREAD
 // The library's input thread wakes every millisecond to poll but reads its input only every
 // 10 ms: below that, coalescing the wake-ups costs no input latency (measured: pointer to
 // mouse_x median 5 ms with 4 ms of slack or with 9).
 constexpr long input_thread_slack_ns = 9'000'000;
+#endif
 
 constexpr int quit_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -111,11 +114,18 @@ void read_window_events(Display* display, Window window, int stop) {
 
 }  // namespace
 
-// The input thread is started by allegro_init and inherits the slack; it is restored before the
-// timer thread starts, so the ticks stay on time.
+#ifdef MAGICBATS_QUIET_INPUT_THREAD
 int start_library() {
     // The game has no settings: the library runs on its defaults and never parses an
     // allegro.cfg (a damaged one can hang its parser).
+    set_config_file("/dev/null");
+    use_quiet_input_thread();
+    return allegro_init();
+}
+#else
+// The input thread is started by allegro_init and inherits the slack; it is restored before the
+// timer thread starts, so the ticks stay on time.
+int start_library() {
     set_config_file("/dev/null");
     const int default_slack = prctl(PR_GET_TIMERSLACK);
     prctl(PR_SET_TIMERSLACK, input_thread_slack_ns);
@@ -123,6 +133,32 @@ int start_library() {
     prctl(PR_SET_TIMERSLACK, static_cast<long>(default_slack));
     return result;
 }
+#endif
+
+void send_window_requests() {
+    if (!_xwin.display) return;
+    XLOCK();
+    XFlush(_xwin.display);
+    // The flush may have read events off the connection the input thread sleeps on.
+    hand_queued_events_to_input_thread();
+    XUNLOCK();
+}
+
+// The pointer timer is the one entry of the library's timer queue at 10 ms: the game's own
+// timers run at 50 and 100 ms.
+void pointer_shown() {
+    send_window_requests();
+    if (!(gfx_capabilities & GFX_HW_CURSOR)) return;
+    for (int n = 0; n < MAX_TIMERS; ++n) {
+        const TIMER_QUEUE& entry = _timer_queue[n];
+        if (entry.proc && entry.speed == MSEC_TO_TIMER(10)) {
+            remove_int(entry.proc);
+            return;
+        }
+    }
+}
+
+bool window_uses_shared_memory() { return _xwin.use_shm; }
 
 // The library shares the window's image with the X server through a segment it creates open to
 // every local user and never marks for removal, so any unclean end would leave it behind. Once

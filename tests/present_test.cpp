@@ -1,0 +1,97 @@
+#include <allegro.h>
+#include <allegro/internal/aintern.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "allegro_helpers.h"
+#include "grafika.h"
+#include "platform.h"
+
+namespace {
+
+struct band_case {
+    const char* name;
+    int first, end;  // rows [first, end) changed; first == end: none
+};
+// Every edge of the band search: the first and the last row, both at once, none, all.
+const band_case band_cases[] = {
+    {"nothing", 0, 0},           {"the first row", 0, 1},     {"the last row", 599, 600},
+    {"a middle band", 200, 261}, {"the whole frame", 0, 600},
+};
+
+// The window as the X server shows it equals the back buffer.
+bool window_shows_back_buffer() {
+    const image expected = pixels(vscreen);
+    return eventually([&] { return capture(game_window(), 0, 0, 800, 600).px == expected.px; });
+}
+
+// Context switches of one of our threads so far, voluntary and not.
+long switches_of(const std::string& task) {
+    std::ifstream status("/proc/self/task/" + task + "/status");
+    long total = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.find("ctxt_switches:") != std::string::npos)
+            total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+// The threads of this process in creation order: main, then the library's input thread, ...
+std::vector<std::string> threads() {
+    std::vector<int> ids;
+    DIR* dir = opendir("/proc/self/task");
+    for (dirent* entry; (entry = readdir(dir));)
+        if (entry->d_name[0] != '.') ids.push_back(std::stoi(entry->d_name));
+    closedir(dir);
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::string> names;
+    for (int id : ids) names.push_back(std::to_string(id));
+    return names;
+}
+
+}  // namespace
+
+TEST(present, the_window_shows_the_whole_back_buffer_whatever_band_changed) {
+    for (const band_case& c : band_cases) {
+        SCOPED_TRACE(c.name);
+        clear_to_color(vscreen, makecol(10, 20, 30));
+        present();
+        ASSERT_TRUE(window_shows_back_buffer());
+        if (c.first < c.end) rectfill(vscreen, 0, c.first, 799, c.end - 1, makecol(200, 100, 50));
+        // A pixel at each end of the changed rows, so that a band cut short by one shows.
+        if (c.first < c.end) putpixel(vscreen, 799, c.end - 1, makecol(1, 2, 3));
+        present();
+        EXPECT_TRUE(window_shows_back_buffer());
+    }
+}
+
+#ifdef MAGICBATS_QUIET_INPUT_THREAD
+// The library's own input thread wakes a thousand times a second; ours sleeps until the X
+// server sends something.
+TEST(input_thread, sleeps_while_nothing_happens) {
+    ASSERT_TRUE(move_pointer(700, 500));
+    const std::string input = threads().at(1);
+    const long before = switches_of(input);
+    usleep(500'000);
+    EXPECT_LT(switches_of(input) - before, 10);
+    // And still sees the pointer at once.
+    EXPECT_TRUE(move_pointer(650, 450));
+}
+#endif
+
+TEST(pointer, shown_by_the_x_server_leaves_no_10_ms_timer) {
+    show_mouse(screen);
+    pointer_shown();
+    ASSERT_TRUE(gfx_capabilities & GFX_HW_CURSOR);
+    for (int n = 0; n < MAX_TIMERS; ++n) {
+        const bool pointer_timer =
+            _timer_queue[n].proc && _timer_queue[n].speed == MSEC_TO_TIMER(10);
+        EXPECT_FALSE(pointer_timer) << "timer " << n;
+    }
+}
