@@ -104,8 +104,13 @@ void read_window_events(Display* display, Window window, int stop) {
             XNextEvent(display, &event);
             if (event.type == PropertyNotify && event.xproperty.atom == wm_state)
                 pause_frames(iconified(display, window, wm_state));
-            // Destroyed while iconified: the next frame's present then ends the game.
-            if (event.type == DestroyNotify) pause_frames(false);
+            // An unchanged frame sends nothing, so no present would fail: the watch ends it. A
+            // server shutting down destroys every window too: then the round trip fails first
+            // and the lost display is reported instead.
+            if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
+                XSync(display, False);
+                end_at_once("error: the window was destroyed by another program\n");
+            }
         }
         if (poll(waits, std::size(waits), -1) < 0 && errno != EINTR) return;
         if (waits[1].revents) return;
