@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "grafika.h"
+#include "layout.h"
 
 namespace {
 constexpr int frame_digit_index = 12;
@@ -11,7 +12,7 @@ constexpr int frame_digit_index = 12;
 // The draws land in x, y, frame order; a respawn draws them the other way round.
 Denever::Denever() {
     elet = 1;
-    x = static_cast<float>(std::rand() % SCREEN_W + SCREEN_W);
+    x = static_cast<float>(std::rand() % window_w + window_w);
     y = static_cast<float>(std::rand() % 540);
     allapot = std::rand() % 7 + '1';
     // Frame 1 is shown whatever allapot says, until the first loadol().
@@ -25,7 +26,7 @@ void Denever::frissit() {
         allapot = std::rand() % 7 + '1';
         y = static_cast<float>(std::rand() % 500);
         elet = 1;
-        x = static_cast<float>(std::rand() % SCREEN_W + SCREEN_W);
+        x = static_cast<float>(std::rand() % window_w + window_w);
     }
     if (vane == 1) {
         x -= 5.0f;

@@ -10,7 +10,7 @@ constexpr int frame_digit_index = 14;
 // Starts idle just beyond the right edge; a ball fired before its first update stays there.
 Lovedek::Lovedek() {
     x = 801.0f;
-    y = static_cast<float>(mouse_y + launch_drop);
+    y = static_cast<float>(pointer_y() + launch_drop);
     allapot = '1';
     kmball = load_picture(magicball);
     vane = 0;
@@ -19,10 +19,10 @@ Lovedek::Lovedek() {
 void Lovedek::frissit() {
     if (vane == 0) {
         x = launch_x;
-        y = static_cast<float>(mouse_y + launch_drop);
+        y = static_cast<float>(pointer_y() + launch_drop);
     }
     // Tested before the move, so a ball is drawn once wholly off screen before it goes idle.
-    if (x > SCREEN_W) {
+    if (x > window_w) {
         vane = 0;
         x = launch_x;
     }

@@ -1,17 +1,21 @@
 #include "platform.h"
 
+#include <X11/Xlib.h>
 #include <allegro.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/shm.h>
 #include <unistd.h>
+#include <xalleg.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "input.h"
 
@@ -60,6 +64,42 @@ void protect_window_memory() {
         shmctl(id, IPC_SET, &info);
         shmctl(id, IPC_RMID, nullptr);
     }
+}
+
+namespace {
+
+// The window manager's answer shows as the window at the screen's corner and size.
+bool covers_screen(Display* x, Window w) {
+    Window child = 0;
+    int left = -1, top = -1;
+    XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+    XWindowAttributes a{};
+    XGetWindowAttributes(x, w, &a);
+    return left == 0 && top == 0 && a.width == DisplayWidth(x, DefaultScreen(x)) &&
+           a.height == DisplayHeight(x, DefaultScreen(x));
+}
+
+}  // namespace
+
+// On a connection of our own, so the library's input thread keeps its own to itself.
+void show_over_whole_screen() {
+    Display* x = XOpenDisplay(nullptr);
+    if (!x) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = _xwin.wm_window;
+    event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // add
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1;  // asked by the application
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(x, False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!covers_screen(x, _xwin.wm_window) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    XCloseDisplay(x);
 }
 
 // A closed 0, 1 or 2 would be handed to the next file opened, such as the X connection, and a

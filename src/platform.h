@@ -11,6 +11,10 @@ int start_library();
 // Narrows the window's shared-memory segment to its owner and marks it for removal.
 void protect_window_memory();
 
+// Asks the window manager to show the game's window over the whole screen, without a mode
+// switch, and waits up to a second for the window to get there.
+void show_over_whole_screen();
+
 // Reopens a closed 0, 1 or 2 on /dev/null.
 void reopen_closed_standard_files();
 
