@@ -55,10 +55,18 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// Polls until done() holds or the time is up.
+// Polls until done() holds or the time is up. An X error counts as not yet: a window being
+// re-made by a mode switch cannot be captured for a moment.
 bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
+    const auto holds = [&] {
+        try {
+            return done();
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    };
+    while (!holds()) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(20ms);
     }
@@ -70,39 +78,51 @@ bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) 
 class private_screen {
   public:
     private_screen(int w, int h) {
+        try {
+            start(w, h);
+        } catch (...) {
+            shut();
+            throw;
+        }
+    }
+    ~private_screen() { shut(); }
+
+  private:
+    pid_t xvfb_ = -1, wm_ = -1;
+    fs::path home_ = fs::temp_directory_path() / ("magicbats-screen-" + std::to_string(getpid()));
+    std::string old_display_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+
+    void start(int w, int h) {
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("no pipe");
         const std::string size = std::to_string(w) + "x" + std::to_string(h) + "x24";
+        // No reset when the last client leaves: a probe closing would drop openbox joining.
         xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size,
-                       "-nolisten", "tcp"},
+                       "-nolisten", "tcp", "-noreset"},
                       {}, [&] { close(fds[0]); });
         close(fds[1]);
         const std::string number = read_display_number(fds[0]);
         close(fds[0]);
         if (number.empty()) throw std::runtime_error("Xvfb did not start");
-        const char* old = std::getenv("DISPLAY");
-        old_display_ = old ? old : "";
         setenv("DISPLAY", (":" + number).c_str(), 1);
         fs::create_directories(home_);
-        wm_ = spawn({"openbox", "--sm-disable"}, {}, [this] {
+        wm_ = spawn({"openbox", "--sm-disable"}, home_ / "openbox.log", [this] {
             for (const char* v :
                  {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
                 setenv(v, home_.c_str(), 1);
         });
-        if (!within(10s, window_manager_running)) throw std::runtime_error("no window manager");
+        if (!within(10s, window_manager_running)) {
+            std::ifstream log(home_ / "openbox.log");
+            throw std::runtime_error("openbox did not start: " +
+                                     std::string((std::istreambuf_iterator<char>(log)), {}));
+        }
     }
-    ~private_screen() {
+    void shut() {
         stop(wm_);
         stop(xvfb_);
         fs::remove_all(home_);
         setenv("DISPLAY", old_display_.c_str(), 1);
     }
-
-  private:
-    pid_t xvfb_ = -1, wm_ = -1;
-    fs::path home_ = fs::temp_directory_path() / ("magicbats-screen-" + std::to_string(getpid()));
-    std::string old_display_;
-
     static std::string read_display_number(int fd) {
         std::string number;
         char c = 0;
@@ -295,14 +315,17 @@ TEST_P(full_screen,
     xdotool("key Escape");
     EXPECT_TRUE(shows(w, c.full, "start1.bmp", 300, 100));
     // F11: the 800 x 600 window, unscaled, with its title and class; then full screen again.
+    // The pointer stays over the same spot of the picture: here the bar's corner, then Start.
     xdotool("key F11");
     EXPECT_TRUE(within(3s, [&] { return placement_of(w).w == 800 && placement_of(w).h == 600; }));
     EXPECT_EQ(wait_for_window("Magic Bats", 1000), w);
     EXPECT_TRUE(xdotool("search --classname '^magicbats$'"));
+    EXPECT_TRUE(shows(w, unscaled_window, "start1.bmp", 300, 100));
     point(w, 385, 115);
     EXPECT_TRUE(shows(w, unscaled_window, "start2.bmp", 300, 100));
     xdotool("key F11");
     EXPECT_TRUE(placed(w, {0, 0, c.w, c.h}));
+    EXPECT_TRUE(shows(w, c.full, "start2.bmp", 300, 100));
     point_at(w, c.full, 385, 165);
     EXPECT_TRUE(shows(w, c.full, "exit2.bmp", 300, 150));
     EXPECT_EQ(segments_of(game.pid()), std::make_pair(1, true)) << "one window image, private";
@@ -326,18 +349,25 @@ TEST(full_screen_close, the_close_request_ends_it_with_status_0_in_full_screen_a
             const unsigned long w = wait_for_window("Magic Bats", 5000);
             ASSERT_NE(w, 0u);
             ASSERT_TRUE(placed(w, {0, 0, c.w, c.h}));
-            const shown_at& s = back_in_window ? unscaled_window : c.full;
+            point_at(w, c.full, 600, 400);
+            ASSERT_TRUE(shows(w, c.full, "start1.bmp", 300, 100));
+            if (in_game) {
+                point_at(w, c.full, 385, 115);
+                xdotool("click 1");
+                point_at(w, c.full, 300, 250);
+                ASSERT_TRUE(wizard_at(w, c.full, 250));
+            }
+            // F11 in the menu or in the middle of a game.
             if (back_in_window) {
                 xdotool("key F11");
                 ASSERT_TRUE(within(3s, [&] { return placement_of(w).w == 800; }));
-            }
-            point_at(w, s, 600, 400);
-            ASSERT_TRUE(shows(w, s, "start1.bmp", 300, 100));
-            if (in_game) {
-                point_at(w, s, 385, 115);
-                xdotool("click 1");
-                point_at(w, s, 300, 250);
-                ASSERT_TRUE(wizard_at(w, s, 250));
+                // The first frame in the window, the pointer still over the same spot.
+                ASSERT_TRUE(in_game ? wizard_at(w, unscaled_window, 250)
+                                    : shows(w, unscaled_window, "start1.bmp", 300, 100));
+                point(w, 300, 300);
+                if (in_game) {
+                    EXPECT_TRUE(wizard_at(w, unscaled_window, 300));
+                }
             }
             send_close_request(w);
             EXPECT_EQ(game.wait_exit(), 0);
