@@ -28,7 +28,7 @@ std::string library_reason() {
 // Where the picture is on the window now, and the window F11 returns to from full screen.
 view shown = window_view(1);
 int chosen_scale = 1;
-// The scaled picture, while the window is larger than the back buffer.
+// The picture's place on the screen, while the window is larger than the back buffer.
 BITMAP* scaled = nullptr;
 picture_scaler scaler;
 
@@ -51,7 +51,7 @@ void open_view(const view& next) {
                              " window in 32-bit colour: " + library_reason());
     }
     shown = next;
-    if (!is_unscaled(next) && !(scaled = create_bitmap(next.w, next.h)))
+    if (!is_unscaled(next) && !(scaled = create_sub_bitmap(screen, next.x, next.y, next.w, next.h)))
         throw graphics_error("cannot make the scaled picture: out of memory");
     protect_window_memory();
     if (next.fullscreen) show_over_whole_screen();
@@ -91,9 +91,11 @@ view first_view(display_choice choice) {
 
 void present_window() { blit(vscreen, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H); }
 
+// The screen's rows are the window's image in memory: scaling straight into them and sending
+// the block saves a copy of the whole scaled picture every frame.
 void present_scaled() {
     scaler.scale(vscreen, scaled);
-    blit(scaled, screen, 0, 0, shown.x, shown.y, shown.w, shown.h);
+    show_screen_block(shown.x, shown.y, shown.w, shown.h);
 }
 
 }  // namespace

@@ -66,6 +66,12 @@ void protect_window_memory() {
     }
 }
 
+// The library's own step after each drawing call on the screen: convert what changed if the
+// window's pixel format needs it, then put that block of the window's image on the window.
+extern "C" void _xwin_update_screen(int x, int y, int w, int h);
+
+void show_screen_block(int x, int y, int w, int h) { _xwin_update_screen(x, y, w, h); }
+
 namespace {
 
 // The window manager's answer shows as the window at the screen's corner and size.

@@ -15,6 +15,9 @@ void protect_window_memory();
 // switch, and waits up to a second for the window to get there.
 void show_over_whole_screen();
 
+// Sends a block of the screen bitmap, drawn straight into its rows, on to the window.
+void show_screen_block(int x, int y, int w, int h);
+
 // Reopens a closed 0, 1 or 2 on /dev/null.
 void reopen_closed_standard_files();
 
