@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures frame pacing of a real game loop for 30 s under a virtual display, idle and then with
-# every core kept busy by a bounded load that this script starts and stops.
+# every core kept busy by a bounded load that this script starts and stops, and in full screen on
+# a 1920 x 1080 screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
@@ -9,6 +10,7 @@ scripts/build.sh frame_pacing >/dev/null
 seconds=${SECONDS_PER_RUN:-30}
 cd build
 echo "idle:      $(../scripts/with-xvfb.sh ./frame_pacing "$seconds")"
+echo "full screen 1920 x 1080, idle: $(XVFB_SCREEN=1920x1080x24 ../scripts/with-xvfb.sh ./frame_pacing "$seconds" --fullscreen)"
 load=()
 for _ in $(seq "$(nproc)"); do
   timeout $((seconds + 10)) sh -c 'while :; do :; done' & load+=($!)
