@@ -27,7 +27,10 @@ int fitting_scale(int wanted, int screen_w, int screen_h) {
     return scale;
 }
 
-bool is_unscaled(const view& v) { return v.w == window_w && v.h == window_h && v.x == 0; }
+// The picture exactly fills the window: a plain copy shows it.
+bool is_unscaled(const view& v) {
+    return v.window_w == window_w && v.window_h == window_h && v.w == window_w && v.h == window_h;
+}
 
 int picture_coordinate(int at, int offset, int size, int picture_size) {
     const int inside = std::clamp(at - offset, 0, size - 1);

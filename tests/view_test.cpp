@@ -20,7 +20,7 @@ const fit_case fit_cases[] = {
     {1920, 1080, 240, 0, 1440, 1080}, {3840, 2160, 480, 0, 2880, 2160},
     {2560, 1440, 320, 0, 1920, 1440}, {1024, 768, 0, 0, 1024, 768},
     {1600, 1200, 0, 0, 1600, 1200},   {1080, 1920, 0, 555, 1080, 810},
-    {1366, 768, 171, 0, 1024, 768},
+    {1366, 768, 171, 0, 1024, 768},   {800, 700, 0, 50, 800, 600},
 };
 
 using bitmap = std::unique_ptr<BITMAP, decltype(&destroy_bitmap)>;
@@ -73,7 +73,9 @@ TEST(view, a_window_scale_shrinks_to_the_largest_that_fits_the_screen) {
     EXPECT_EQ(v.w, 2400);
     EXPECT_FALSE(v.fullscreen);
     EXPECT_TRUE(is_unscaled(window_view(1)));
+    EXPECT_TRUE(is_unscaled(fullscreen_view(800, 600)));
     EXPECT_FALSE(is_unscaled(v));
+    EXPECT_FALSE(is_unscaled(fullscreen_view(800, 700))) << "unscaled but below a bar";
 }
 
 TEST(view, the_pointer_maps_to_the_picture_pixel_drawn_under_it) {
