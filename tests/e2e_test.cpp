@@ -218,7 +218,8 @@ TEST(e2e, hovering_lights_the_right_button_and_a_click_on_exit_ends_with_status_
 
 TEST(e2e, start_plays_the_wizard_follows_fire_flies_esc_returns_and_exit_ends) {
     game_process game(fs::current_path());
-    const unsigned long w = wait_for_window("Magic Bats", 5000);
+    // A click before the menu runs is not the menu's: wait for it on screen.
+    const unsigned long w = menu_window();
     ASSERT_NE(w, 0u);
     click(w, 385, 115);
     point(w, 300, 200);
