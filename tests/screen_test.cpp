@@ -288,6 +288,9 @@ const screen_case screens[] = {{1920, 1080, {240, 0, 1440, 1080}},
                                {3840, 2160, {480, 0, 2880, 2160}}};
 const shown_at unscaled_window{0, 0, 800, 600};
 
+// Names the screen in test names and failures.
+void PrintTo(const screen_case& c, std::ostream* out) { *out << c.w << " x " << c.h; }
+
 class full_screen : public ::testing::TestWithParam<screen_case> {};
 
 }  // namespace
