@@ -5,8 +5,8 @@
 #   setup.sh package   that, and the Debian packaging tools
 set -euo pipefail
 
-game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev)
-test=("${game[@]}" libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-utils
+game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev)
+test=("${game[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
   imagemagick valgrind desktop-file-utils appstream man-db openbox)
 package=("${test[@]}" dpkg-dev debhelper fakeroot lintian)
 
