@@ -15,6 +15,7 @@
 #include "menu.h"
 #include "pictures.h"
 #include "ticks.h"
+#include "view.h"
 #include "x11.h"
 
 namespace {
@@ -83,6 +84,22 @@ void menu_frame_idle(benchmark::State& state) {
     for (auto _ : state) menu_frame(menu);
 }
 BENCHMARK(menu_frame_idle)->Unit(benchmark::kMicrosecond);
+
+// The scale step alone: the back buffer onto a picture the size of a 2x window, of full screen
+// on 1920 x 1080 and on 3840 x 2160.
+void scale_step(benchmark::State& state) {
+    BITMAP* target =
+        create_bitmap(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    picture_scaler scaler;
+    for (auto _ : state) scaler.scale(vscreen, target);
+    destroy_bitmap(target);
+}
+BENCHMARK(scale_step)
+    ->ArgNames({"w", "h"})
+    ->Args({1600, 1200})
+    ->Args({1440, 1080})
+    ->Args({2880, 2160})
+    ->Unit(benchmark::kMicrosecond);
 
 void load_one_picture(benchmark::State& state, const char* name) {
     for (auto _ : state) benchmark::DoNotOptimize(load_picture(name));

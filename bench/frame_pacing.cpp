@@ -1,11 +1,13 @@
 // Runs a real game loop (real ticks, real window) for the given seconds and prints the
-// intervals between presented frames: min / median / p99 / max in milliseconds.
-// scripts/measure-pacing.sh runs it idle and with every core busy.
+// intervals between presented frames: min / median / p99 / max in milliseconds; with
+// --fullscreen after the seconds, in full screen. scripts/measure-pacing.sh runs it idle, with
+// every core busy, and in full screen.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "game.h"
@@ -16,7 +18,8 @@
 int main(int argc, char** argv) {
     using clock = std::chrono::steady_clock;
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
-    grafika_be(window_w, window_h);
+    const bool fullscreen = argc > 2 && std::strcmp(argv[2], "--fullscreen") == 0;
+    grafika_be(window_w, window_h, {.scale = 1, .fullscreen = fullscreen});
     {
         game_state game = start_game(1);
         std::vector<clock::time_point> presents;

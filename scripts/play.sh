@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# One command to play: installs what is missing, builds, paints the pictures and starts the game.
+# One command to play: installs what is missing, builds, paints the pictures and starts the game;
+# the arguments go to the game (--fullscreen, --scale N).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh game
@@ -11,4 +12,4 @@ if ! scripts/build.sh magicbats >build/play-build.log 2>&1; then
   cat build/play-build.log >&2
   exit 1
 fi
-cd build && exec ./magicbats
+cd build && exec ./magicbats "$@"

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs a command under a private virtual X display, which it starts and stops itself. The server
 # picks a free display number and reports it (-displayfd), so two runs at once never share a
-# display or a pointer.
+# display or a pointer. XVFB_SCREEN sets the screen (default 1024x768x24).
 set -euo pipefail
 number_file=$(mktemp)
 # XVFB_EXTRA_ARGS: more server options, such as "-extension MIT-SHM" (measurements only).
 # shellcheck disable=SC2086
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp ${XVFB_EXTRA_ARGS:-} 3>"$number_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp ${XVFB_EXTRA_ARGS:-} 3>"$number_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null || true; rm -f "$number_file"' EXIT
 for _ in $(seq 200); do

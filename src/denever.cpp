@@ -15,7 +15,7 @@ static_assert(first_frame[bat_frames.digit_index()] == '1' && first_frame.back()
 // The draws land in x, y, frame order; a respawn draws them the other way round.
 Denever::Denever() {
     elet = 1;
-    x = static_cast<float>(std::rand() % SCREEN_W + SCREEN_W);
+    x = static_cast<float>(std::rand() % window_w + window_w);
     y = static_cast<float>(std::rand() % bat_start_rows);
     allapot = std::rand() % 7 + '1';
     std::copy(first_frame.begin(), first_frame.end(), denever);
@@ -30,7 +30,7 @@ void Denever::frissit() {
         allapot = std::rand() % 7 + '1';
         y = static_cast<float>(std::rand() % bat_respawn_rows);
         elet = 1;
-        x = static_cast<float>(std::rand() % SCREEN_W + SCREEN_W);
+        x = static_cast<float>(std::rand() % window_w + window_w);
     }
     if (vane == 1) {
         x -= 5.0f;

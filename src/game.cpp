@@ -60,15 +60,15 @@ void draw_background(game_state& game) {
     const int offset = static_cast<int>(game.x1);
     // A picture without mask-coloured pixels copies the same pixels opaque, at a third the cost.
     auto copy = game.hatter1_masked ? masked_blit : blit;
-    copy(background, vscreen, offset, 0, 0, 0, width - offset, SCREEN_H);
-    copy(background, vscreen, 0, 0, width - offset, 0, offset, SCREEN_H);
+    copy(background, vscreen, offset, 0, 0, 0, width - offset, window_h);
+    copy(background, vscreen, 0, 0, width - offset, 0, offset, window_h);
 }
 
 // The figure's bottom edge stays on screen; there is no limit at the top.
 void draw_player(const game_state& game) {
     BITMAP* figure = game.kember.get();
-    const int lowest_row = SCREEN_H - figure->h;
-    const int pointer_row = mouse_y;
+    const int lowest_row = window_h - figure->h;
+    const int pointer_row = pointer_y();
     const int row = pointer_row < lowest_row ? pointer_row : lowest_row;
     draw_masked(figure, player_x, row);
 }

@@ -1,5 +1,6 @@
 #include "grafika.h"
 
+#include <allegro/internal/aintern.h>
 #include <jpgalleg.h>
 #include <xalleg.h>
 
@@ -11,7 +12,9 @@
 #include <string>
 
 #include "input.h"
+#include "layout.h"
 #include "platform.h"
+#include "view.h"
 
 BITMAP* vscreen = nullptr;
 
@@ -78,9 +81,82 @@ void say_present_path() {
 #endif
 }
 
+// Where the picture is on the window now, and the window F11 returns to from full screen.
+view shown = window_view(1);
+int chosen_scale = 1;
+// The picture's place on the screen, while the window is larger than the back buffer.
+BITMAP* scaled = nullptr;
+picture_scaler scaler;
+
+std::string size_text(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+// The window column (or row) at the middle of a picture pixel's span.
+int window_coordinate(int at, int offset, int size, int picture_size) {
+    return offset + (2 * at + 1) * size / (2 * picture_size);
+}
+
+// A new graphics mode makes a new screen: what hangs on it is set up again. The pointer stays
+// over the same spot of the picture.
+void open_view(const view& next) {
+    const bool had_pointer = _mouse_screen != nullptr;
+    const int x = pointer_x(), y = pointer_y();
+    if (scaled) destroy_bitmap(scaled);
+    scaled = nullptr;
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, next.window_w, next.window_h, 0, 0) != 0) {
+        throw graphics_error("cannot open a " + size_text(next.window_w, next.window_h) +
+                             " window in 32-bit colour: " + library_reason());
+    }
+    shown = next;
+    if (!is_unscaled(next) && !(scaled = create_sub_bitmap(screen, next.x, next.y, next.w, next.h)))
+        throw graphics_error("cannot make the scaled picture: out of memory");
+    protect_window_memory();
+    if (next.fullscreen) show_over_whole_screen();
+    if (had_pointer) {
+        show_mouse(screen);
+        pointer_shown();
+        position_mouse(window_coordinate(x, next.x, next.w, window_w),
+                       window_coordinate(y, next.y, next.h, window_h));
+    }
+}
+
+// A full screen the library cannot open leaves the game in its window.
+void switch_fullscreen() {
+    int screen_w = 0, screen_h = 0;
+    get_desktop_resolution(&screen_w, &screen_h);
+    const view window = window_view(chosen_scale);
+    if (shown.fullscreen) return open_view(window);
+    try {
+        open_view(fullscreen_view(screen_w, screen_h));
+    } catch (const graphics_error&) {
+        open_view(window);
+    }
+}
+
+// The window the player asked for, or the largest that fits the screen.
+view first_view(display_choice choice) {
+    int screen_w = 0, screen_h = 0;
+    get_desktop_resolution(&screen_w, &screen_h);
+    chosen_scale = fitting_scale(choice.scale, screen_w, screen_h);
+    if (chosen_scale != choice.scale) {
+        std::fprintf(stderr,
+                     "magicbats: a %s window does not fit the %s screen; using --scale %d\n",
+                     size_text(window_w * choice.scale, window_h * choice.scale).c_str(),
+                     size_text(screen_w, screen_h).c_str(), chosen_scale);
+    }
+    return choice.fullscreen ? fullscreen_view(screen_w, screen_h) : window_view(chosen_scale);
+}
+
+// The screen's rows are the window's image in memory: scaling straight into them and sending
+// the block saves a copy of the whole scaled picture every frame.
+void present_scaled() {
+    scaler.scale(vscreen, scaled);
+    show_screen_block(shown.x, shown.y, shown.w, shown.h);
+    send_window_requests();
+}
+
 }  // namespace
 
-void grafika_be(int resx, int resy) {
+void grafika_be(int resx, int resy, display_choice choice) {
     const ignored_signals ignored = save_ignored_signals();
     // Our icon and window class, set before the library makes its window, so that a desktop
     // matches the window to its launcher.
@@ -95,12 +171,7 @@ void grafika_be(int resx, int resy) {
     set_color_depth(32);
     vscreen = create_bitmap(resx, resy);
     if (!vscreen) throw graphics_error("cannot make the back buffer: out of memory");
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, resx, resy, 0, 0) != 0) {
-        throw graphics_error("cannot open a " + std::to_string(resx) + " x " +
-                             std::to_string(resy) +
-                             " window in 32-bit colour: " + library_reason());
-    }
-    protect_window_memory();
+    open_view(first_view(choice));
     set_window_icon_property(magicbats_window_icon_argb, magicbats_window_icon_argb_size);
     install_x_error_handlers();
     start_window_watch();
@@ -113,6 +184,9 @@ void grafika_be(int resx, int resy) {
 
 void grafika_ki() {
     stop_window_watch();
+    if (scaled) destroy_bitmap(scaled);
+    scaled = nullptr;
+    shown = window_view(1);
     if (vscreen) destroy_bitmap(vscreen);
     vscreen = nullptr;
     allegro_exit();
@@ -123,8 +197,17 @@ void draw_masked(BITMAP* picture, int x, int y) {
 }
 
 void present() {
+    if (fullscreen_switch_requested()) switch_fullscreen();
+    if (scaled) {
+        present_scaled();
+        return;
+    }
     present_window();
 #ifdef MAGICBATS_CHECK_PRESENT
     check_window_image();
 #endif
 }
+
+int pointer_x() { return picture_coordinate(mouse_x, shown.x, shown.w, window_w); }
+
+int pointer_y() { return picture_coordinate(mouse_y, shown.y, shown.h, window_h); }

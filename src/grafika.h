@@ -12,13 +12,27 @@ struct graphics_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Starts the library and opens a resx x resy window in 32-bit colour; throws graphics_error.
-void grafika_be(int resx, int resy);
+// How the picture is shown: a window `scale` times its size, or the whole screen. F11 switches
+// between that window and full screen at any moment.
+struct display_choice {
+    int scale = 1;
+    bool fullscreen = false;
+};
+
+// Starts the library and opens a window in 32-bit colour for a resx x resy back buffer;
+// throws graphics_error. A scale too large for the screen becomes the largest that fits.
+void grafika_be(int resx, int resy, display_choice choice = {});
 // Releases the back buffer and shuts the library down; safe after a failed grafika_be.
 void grafika_ki();
 
 // Draws a whole picture into the back buffer, skipping its mask-coloured pixels.
 void draw_masked(BITMAP* picture, int x, int y);
 
-// Copies the whole back buffer to the window.
+// Copies the whole back buffer to the window, scaled when the window is larger than it; first
+// switches between window and full screen when F11 asked for it.
 void present();
+
+// The pointer in the back buffer's coordinates, wherever and however large the picture is
+// shown; exactly mouse_x and mouse_y in an unscaled window.
+int pointer_x();
+int pointer_y();

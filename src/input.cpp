@@ -15,6 +15,7 @@ std::atomic<int> quit_request{0};
 // Buttons pressed since the last read (bit 0 left, 1 right, 2 middle), and ESC likewise.
 std::atomic<int> pressed_buttons{0};
 std::atomic<bool> escape_tapped{false};
+std::atomic<bool> f11_pressed{false};
 
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free atomics");
 
@@ -26,6 +27,7 @@ void on_close_button() noexcept {
 // Called by the library after it has updated key[]; ESC ends a game without waiting for a tick.
 void on_key(int scancode) noexcept {
     if (scancode == KEY_ESC) escape_tapped = true;
+    if (scancode == KEY_F11) f11_pressed = true;
     if ((scancode & 0x7f) == KEY_ESC) wake_loop();
 }
 
@@ -59,6 +61,8 @@ bool left_button_pressed() { return buttons_since_last_read() & 1; }
 bool any_button_pressed() { return buttons_since_last_read() != 0; }
 
 bool escape_pressed() { return escape_tapped.exchange(false) || key[KEY_ESC]; }
+
+bool fullscreen_switch_requested() { return f11_pressed.exchange(false); }
 
 void forget_presses() {
     pressed_buttons = 0;

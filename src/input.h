@@ -17,6 +17,8 @@ bool left_button_pressed();
 bool any_button_pressed();
 // ESC: down now, or tapped since the last read.
 bool escape_pressed();
+// F11: pressed since the last read.
+bool fullscreen_switch_requested();
 // Forgets presses that came before a new screen took over the input.
 void forget_presses();
 

@@ -14,7 +14,7 @@ static_assert(first_frame[ball_frames.digit_index()] == '1' && first_frame.back(
 // Starts idle beyond the right edge; a ball fired before its first update stays there.
 Lovedek::Lovedek() {
     x = static_cast<float>(ball_start_x);
-    y = static_cast<float>(mouse_y + launch_drop);
+    y = static_cast<float>(pointer_y() + launch_drop);
     allapot = '1';
     std::copy(first_frame.begin(), first_frame.end(), magicball);
     kmball = load_picture(magicball);
@@ -24,10 +24,10 @@ Lovedek::Lovedek() {
 void Lovedek::frissit() {
     if (vane == 0) {
         x = launch_x;
-        y = static_cast<float>(mouse_y + launch_drop);
+        y = static_cast<float>(pointer_y() + launch_drop);
     }
     // Tested before the move, so a ball is drawn once wholly off screen before it goes idle.
-    if (x > SCREEN_W) {
+    if (x > window_w) {
         vane = 0;
         x = launch_x;
     }

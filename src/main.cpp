@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "grafika.h"
 #include "input.h"
@@ -10,43 +11,85 @@
 #include "menu.h"
 #include "pictures.h"
 #include "platform.h"
+#include "view.h"
 
 namespace {
 
 void print_usage(FILE* to) {
     std::fprintf(to,
-                 "Usage: magicbats [--help | --version | --error-window]\n"
+                 "Usage: magicbats [--fullscreen] [--scale N] [--error-window] | --help | --version\n"
                  "\n"
                  "Magic Bats, a night-time arcade game for the mouse.\n"
                  "  menu      click Start to play, Exit to end\n"
                  "  mouse     moves the wizard up and down; any button casts magic balls\n"
                  "  ESC       ends a game and returns to the menu\n"
+                 "  F11       switches between the window and full screen, at any moment\n"
+                 "\n"
+                 "  --fullscreen  start in full screen: the picture as large as the screen\n"
+                 "                allows, its proportions kept; the screen's mode is unchanged\n"
+                 "  --scale N     a window N times the 800 x 600 picture, N from 1 to 4; the\n"
+                 "                largest that fits when the screen is smaller\n"
+                 "\n"
+                 "  --error-window  also shows a fatal error in a message window when\n"
+                 "                standard error is not a terminal (the desktop launcher\n"
+                 "                starts it so)\n"
                  "\n"
                  "The pictures are read from ./Data when the working directory has that\n"
                  "folder with menuhatter.bmp in it, otherwise from %s.\n"
                  "\n"
-                 "--error-window  also shows a fatal error in a message window when standard\n"
-                 "                error is not a terminal (the desktop launcher starts it so)\n"
-                 "\n"
                  "Exit status: 0 after Exit or the close button; 1 when a picture is missing\n"
-                 "or damaged or the display cannot be used; 2 for an unknown argument;\n"
+                 "or damaged or the display cannot be used; 2 for an unknown argument or a\n"
+                 "bad value; "
                  "128+N when signal N ended it.\n",
                  MAGICBATS_DATA_DIR);
 }
 
-// The only arguments are the two questions; anything else is a mistake.
-int answer_arguments(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        print_usage(stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("magicbats %s\n", MAGICBATS_VERSION);
-        return 0;
-    }
-    std::fprintf(stderr, "magicbats: unknown argument '%s'\n", argv[1]);
+int bad_argument(const std::string& what) {
+    std::fprintf(stderr, "magicbats: %s\n", what.c_str());
     print_usage(stderr);
     return 2;
+}
+
+// One digit from 1 to the largest scale, nothing around it.
+bool read_scale(const char* text, int& scale) {
+    if (!text || std::strlen(text) != 1 || text[0] < '1' || text[0] > '0' + max_window_scale)
+        return false;
+    scale = text[0] - '0';
+    return true;
+}
+
+// What the command line asks for; a status of 0 or more when it is already answered.
+struct request {
+    display_choice display;
+    bool error_window = false;
+    int status = -1;
+};
+
+// The two questions stand alone; the display options combine.
+request read_arguments(int argc, char** argv) {
+    request r;
+    for (int n = 1; n < argc && r.status < 0; ++n) {
+        const std::string a = argv[n];
+        if (argc == 2 && a == "--help") {
+            print_usage(stdout);
+            r.status = 0;
+        } else if (argc == 2 && a == "--version") {
+            std::printf("magicbats %s\n", MAGICBATS_VERSION);
+            r.status = 0;
+        } else if (a == "--error-window") {
+            r.error_window = true;
+        } else if (a == "--fullscreen") {
+            r.display.fullscreen = true;
+        } else if (a == "--scale" || a.starts_with("--scale=")) {
+            const char* value = a != "--scale" ? argv[n] + 8 : n + 1 < argc ? argv[++n] : nullptr;
+            if (!read_scale(value, r.display.scale))
+                r.status = bad_argument("--scale takes a whole number from 1 to 4, not '" +
+                                        std::string(value ? value : "") + "'");
+        } else {
+            r.status = bad_argument("unknown argument '" + a + "'");
+        }
+    }
+    return r;
 }
 
 // Exit, the close button: 0; a quit signal N: 128 + N, as a shell reports it.
@@ -59,19 +102,19 @@ int quit_status() {
 
 int main(int argc, char** argv) {
     reopen_closed_standard_files();
-    const bool error_window = argc == 2 && std::strcmp(argv[1], "--error-window") == 0;
-    if (argc > 1 && !error_window) return answer_arguments(argc, argv);
+    const request asked = read_arguments(argc, argv);
+    if (asked.status >= 0) return asked.status;
     try {
         choose_picture_folder(MAGICBATS_DATA_DIR);
         // Bad pictures are caught here, before the library's loader could trip over them.
         check_all_pictures();
-        grafika_be(window_w, window_h);
+        grafika_be(window_w, window_h, asked.display);
         jatekmenu();
     } catch (const std::exception& e) {
         // Shut the window first, so nothing is left frozen on screen while this is written.
         grafika_ki();
         std::fprintf(stderr, "error: %s\n", e.what());
-        if (error_window) show_error_window(e.what());
+        if (asked.error_window) show_error_window(e.what());
         return 1;
     }
     grafika_ki();

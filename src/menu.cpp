@@ -40,18 +40,19 @@ menu_state open_menu() {
 void menu_frame(menu_state& menu) {
     // Both buttons are reloaded every frame, lit or not.
     menu.start.reset();
-    menu.start =
-        load_picture(in_start_box(mouse_x, mouse_y) ? "Data\\start2.bmp" : "Data\\start1.bmp");
+    menu.start = load_picture(in_start_box(pointer_x(), pointer_y()) ? "Data\\start2.bmp"
+                                                                     : "Data\\start1.bmp");
     menu.exit.reset();
-    menu.exit = load_picture(in_exit_box(mouse_x, mouse_y) ? "Data\\exit2.bmp" : "Data\\exit1.bmp");
-    blit(menu.hatter.get(), vscreen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    menu.exit =
+        load_picture(in_exit_box(pointer_x(), pointer_y()) ? "Data\\exit2.bmp" : "Data\\exit1.bmp");
+    blit(menu.hatter.get(), vscreen, 0, 0, 0, 0, window_w, window_h);
     draw_whole(menu.start.get(), button_x, start_y);
     draw_whole(menu.exit.get(), button_x, exit_y);
     present();
     // A click acts while held, with no wait for the release; a quicker one counts too.
     const bool left = left_button_pressed();
-    if (in_exit_box(mouse_x, mouse_y) && left) menu.kilep = 1;
-    if (in_start_box(mouse_x, mouse_y) && left) play();
+    if (in_exit_box(pointer_x(), pointer_y()) && left) menu.kilep = 1;
+    if (in_start_box(pointer_x(), pointer_y()) && left) play();
     --counter;
 }
 

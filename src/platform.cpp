@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -195,6 +196,48 @@ void set_window_icon_property(const unsigned long* cardinals, unsigned long coun
                     reinterpret_cast<const unsigned char*>(cardinals), static_cast<int>(count));
     XFlush(_xwin.display);
     XUNLOCK();
+}
+
+// The library's own step after each drawing call on the screen: convert what changed if the
+// window's pixel format needs it, then put that block of the window's image on the window.
+extern "C" void _xwin_update_screen(int x, int y, int w, int h);
+
+void show_screen_block(int x, int y, int w, int h) { _xwin_update_screen(x, y, w, h); }
+
+namespace {
+
+// The window manager's answer shows as the window at the screen's corner and size.
+bool covers_screen(Display* x, Window w) {
+    Window child = 0;
+    int left = -1, top = -1;
+    XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+    XWindowAttributes a{};
+    XGetWindowAttributes(x, w, &a);
+    return left == 0 && top == 0 && a.width == DisplayWidth(x, DefaultScreen(x)) &&
+           a.height == DisplayHeight(x, DefaultScreen(x));
+}
+
+}  // namespace
+
+// On a connection of our own, so the library's input thread keeps its own to itself.
+void show_over_whole_screen() {
+    Display* x = XOpenDisplay(nullptr);
+    if (!x) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = _xwin.wm_window;
+    event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // add
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1;  // asked by the application
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(x, False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!covers_screen(x, _xwin.wm_window) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    XCloseDisplay(x);
 }
 
 // A closed 0, 1 or 2 would be handed to the next file opened, such as the X connection, and a

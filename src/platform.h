@@ -31,6 +31,13 @@ void protect_window_memory();
 // height and ARGB pixels, count values in all. Call once the window is open.
 void set_window_icon_property(const unsigned long* cardinals, unsigned long count);
 
+// Asks the window manager to show the game's window over the whole screen, without a mode
+// switch, and waits up to a second for the window to get there.
+void show_over_whole_screen();
+
+// Sends a block of the screen bitmap, drawn straight into its rows, on to the window.
+void show_screen_block(int x, int y, int w, int h);
+
 // Reopens a closed 0, 1 or 2 on /dev/null.
 void reopen_closed_standard_files();
 

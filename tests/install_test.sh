@@ -56,6 +56,7 @@ game=$prefix/bin/magicbats
 [ "$("$game" --version)" = "magicbats 1.0.0" ] || fail "--version"
 "$game" --help | grep -q "^Usage: magicbats" || fail "--help"
 "$game" --help | grep -q "$prefix/share/games/magicbats" || fail "--help names the data folder"
+for word in --fullscreen "--scale N" F11; do "$game" --help | grep -q -- "$word" || fail "--help names $word"; done
 status=0
 "$game" --frobnicate >"$work/out" 2>"$work/err" || status=$?
 [ $status -eq 2 ] && [ ! -s "$work/out" ] && grep -q "^Usage: magicbats" "$work/err" || fail "unknown argument: status $status"
@@ -90,4 +91,26 @@ status=0
 for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
 wait $pid || status=$?
 [ $status -eq 0 ] || fail "Exit ended it with status $status: $(cat "$work/err")"
-echo "installed tree, launcher, icons, man page, metainfo and the installed game: all as expected"
+
+# The launcher's second action: the installed game over the whole screen, Exit at its scaled place.
+read -r -a action < <(sed -n '/^\[Desktop Action fullscreen\]/,/^\[/s/^Exec=//p' "$prefix/share/applications/magicbats.desktop")
+[ "${action[*]:1}" = "--fullscreen" ] || fail "the full-screen action runs '${action[*]}'"
+"$prefix/bin/$(basename "${action[0]}")" "${action[@]:1}" 2>"$work/err" &
+pid=$!
+window=$(timeout 5 xdotool search --sync --name "^Magic Bats$" 2>/dev/null | head -1 || true)
+[ -n "$window" ] || fail "no full-screen window: $(cat "$work/err")"
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+covered=""
+for _ in $(seq 40); do
+  [ "$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')" = "${screen_w}x${screen_h}" ] && covered=yes && break
+  sleep 0.05
+done
+[ -n "$covered" ] || fail "the full-screen window does not cover the ${screen_w}x${screen_h} screen"
+# Exit's middle, picture pixel (385, 165), on the picture scaled to the screen's height.
+picture_w=$((screen_h * 4 / 3))
+xdotool mousemove --window "$window" $(((screen_w - picture_w) / 2 + 385 * picture_w / 800)) $((165 * screen_h / 600)) click 1
+status=0
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+wait $pid || status=$?
+[ $status -eq 0 ] || fail "Exit in full screen ended it with status $status: $(cat "$work/err")"
+echo "installed tree, launcher and its full-screen action, icons, man page, metainfo and the installed game: all as expected"

@@ -202,3 +202,29 @@ bool wizard_in(const image& shot, int row) {
     }
     return false;
 }
+
+placement placement_of(unsigned long window) {
+    display x;
+    Window child = 0;
+    placement p;
+    XTranslateCoordinates(x.d, window, DefaultRootWindow(x.d), 0, 0, &p.x, &p.y, &child);
+    XWindowAttributes a{};
+    XGetWindowAttributes(x.d, window, &a);
+    x.check("reading the window's place");
+    p.w = a.width;
+    p.h = a.height;
+    return p;
+}
+
+bool window_manager_running() {
+    display x;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x.d, DefaultRootWindow(x.d),
+                       XInternAtom(x.d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                       &type, &format, &count, &left, &data);
+    if (data) XFree(data);
+    return type == XA_WINDOW && count == 1;
+}

@@ -39,3 +39,13 @@ bool wizard_in(const image& shot, int row);
 
 // The share of the picture's non-mask pixels that appear unchanged at (x, y) in the shot.
 double match(const image& shot, const image& picture, int x, int y);
+
+// A window's place on the screen and its size.
+struct placement {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const placement&) const = default;
+};
+placement placement_of(unsigned long window);
+
+// Whether a window manager has announced itself on the display (_NET_SUPPORTING_WM_CHECK).
+bool window_manager_running();
