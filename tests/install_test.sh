@@ -93,8 +93,8 @@ wait $pid || status=$?
 [ $status -eq 0 ] || fail "Exit ended it with status $status: $(cat "$work/err")"
 
 # The launcher's second action: the installed game over the whole screen, Exit at its scaled place.
-read -r -a action < <(sed -n '/^\[Desktop Action fullscreen\]/,/^\[/s/^Exec=//p' "$prefix/share/applications/magicbats.desktop")
-[ "${action[*]:1}" = "--fullscreen" ] || fail "the full-screen action runs '${action[*]}'"
+read -r -a action < <(sed -n '/^\[Desktop Action fullscreen\]/,/^\[/s/^Exec=//p' "$prefix/share/applications/io.github.magicbats.magicbats.desktop")
+[ "${action[*]:1}" = "--fullscreen --error-window" ] || fail "the full-screen action runs '${action[*]}'"
 "$prefix/bin/$(basename "${action[0]}")" "${action[@]:1}" 2>"$work/err" &
 pid=$!
 window=$(timeout 5 xdotool search --sync --name "^Magic Bats$" 2>/dev/null | head -1 || true)
