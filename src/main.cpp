@@ -16,32 +16,33 @@
 namespace {
 
 void print_usage(FILE* to) {
-    std::fprintf(to,
-                 "Usage: magicbats [--fullscreen] [--scale N] [--error-window] | --help | --version\n"
-                 "\n"
-                 "Magic Bats, a night-time arcade game for the mouse.\n"
-                 "  menu      click Start to play, Exit to end\n"
-                 "  mouse     moves the wizard up and down; any button casts magic balls\n"
-                 "  ESC       ends a game and returns to the menu\n"
-                 "  F11       switches between the window and full screen, at any moment\n"
-                 "\n"
-                 "  --fullscreen  start in full screen: the picture as large as the screen\n"
-                 "                allows, its proportions kept; the screen's mode is unchanged\n"
-                 "  --scale N     a window N times the 800 x 600 picture, N from 1 to 4; the\n"
-                 "                largest that fits when the screen is smaller\n"
-                 "\n"
-                 "  --error-window  also shows a fatal error in a message window when\n"
-                 "                standard error is not a terminal (the desktop launcher\n"
-                 "                starts it so)\n"
-                 "\n"
-                 "The pictures are read from ./Data when the working directory has that\n"
-                 "folder with menuhatter.bmp in it, otherwise from %s.\n"
-                 "\n"
-                 "Exit status: 0 after Exit or the close button; 1 when a picture is missing\n"
-                 "or damaged or the display cannot be used; 2 for an unknown argument or a\n"
-                 "bad value; "
-                 "128+N when signal N ended it.\n",
-                 MAGICBATS_DATA_DIR);
+    std::fprintf(
+        to,
+        "Usage: magicbats [--fullscreen] [--scale N] [--error-window] | --help | --version\n"
+        "\n"
+        "Magic Bats, a night-time arcade game for the mouse.\n"
+        "  menu      click Start to play, Exit to end\n"
+        "  mouse     moves the wizard up and down; any button casts magic balls\n"
+        "  ESC       ends a game and returns to the menu\n"
+        "  F11       switches between the window and full screen, at any moment\n"
+        "\n"
+        "  --fullscreen  start in full screen: the picture as large as the screen\n"
+        "                allows, its proportions kept; the screen's mode is unchanged\n"
+        "  --scale N     a window N times the 800 x 600 picture, N from 1 to 4; the\n"
+        "                largest that fits when the screen is smaller\n"
+        "\n"
+        "  --error-window  also shows a fatal error in a message window when\n"
+        "                standard error is not a terminal (the desktop launcher\n"
+        "                starts it so)\n"
+        "\n"
+        "The pictures are read from ./Data when the working directory has that\n"
+        "folder with menuhatter.bmp in it, otherwise from %s.\n"
+        "\n"
+        "Exit status: 0 after Exit or the close button; 1 when a picture is missing\n"
+        "or damaged or the display cannot be used; 2 for an unknown argument or a\n"
+        "bad value; "
+        "128+N when signal N ended it.\n",
+        MAGICBATS_DATA_DIR);
 }
 
 int bad_argument(const std::string& what) {

@@ -1,7 +1,7 @@
 #include "platform.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <allegro.h>
 #include <fcntl.h>
