@@ -73,7 +73,7 @@ void check_window_image() {
 #endif
 
 void say_present_path() {
-#ifndef NDEBUG
+#ifdef MAGICBATS_DEBUG
     std::fprintf(stderr, "present: %s\n",
                  window_uses_shared_memory()
                      ? "window image shared with the X server (MIT-SHM)"
