@@ -18,5 +18,7 @@ git ls-files -co --exclude-standard -z | xargs -0 cp --parents -t "$out/magicbat
 }
 changes=$(ls "$out"/magicbats_"$version"_*.changes)
 for deb in "$out"/*.deb; do echo "built $deb ($(du -h "$deb" | cut -f1))"; done
-lintian --pedantic -I -E --fail-on error,warning,info,pedantic "$changes"
+# lintian leaves scratch folders in its TMPDIR: keep them in the package folder, not in /tmp.
+mkdir -p "$out/lintian-tmp"
+TMPDIR=$(realpath "$out/lintian-tmp") lintian --pedantic -I -E --fail-on error,warning,info,pedantic "$changes"
 echo "lintian: nothing to say about $(basename "$changes"), its source or its packages"
