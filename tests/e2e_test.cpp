@@ -1026,24 +1026,38 @@ void expect_iconified_opens_nothing(unsigned long w, open_counter& opens) {
     EXPECT_EQ(opens.count(1500ms), 0) << "pictures opened while iconified";
 }
 
+// The game under openbox in a folder of its own, its picture opens counted; the display comes
+// first and goes last.
+struct watched_game {
+    private_display display{true};
+    scratch_dir dir;
+    open_counter opens{dir.path / "Data"};
+    game_process game{dir.path};
+    unsigned long w = 0;
+};
+
+// Shows the menu, starts a game if asked, and iconifies the window, which then opens nothing.
+void open_and_iconify(watched_game& run, bool in_game) {
+    run.w = shown_menu_window();
+    ASSERT_NE(run.w, 0u);
+    if (in_game) {
+        ASSERT_TRUE(start_a_game(run.w));
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_iconified_opens_nothing(run.w, run.opens));
+}
+
 }  // namespace
 
 TEST(desktop, iconified_the_menu_and_the_game_pause_and_restored_they_go_on) {
     for (bool in_game : {false, true}) {
         SCOPED_TRACE(in_game ? "in a game" : "in the menu");
-        private_display display(true);
-        scratch_dir dir;
-        open_counter opens(dir.path / "Data");
-        game_process game(dir.path);
-        const unsigned long w = shown_menu_window();
-        ASSERT_NE(w, 0u);
-        if (in_game) {
-            ASSERT_TRUE(start_a_game(w));
-        }
-        ASSERT_NO_FATAL_FAILURE(expect_iconified_opens_nothing(w, opens));
+        watched_game run;
+        ASSERT_NO_FATAL_FAILURE(open_and_iconify(run, in_game));
+        const unsigned long w = run.w;
+        game_process& game = run.game;
         ASSERT_TRUE(xdotool("windowactivate " + id(w)));
         ASSERT_TRUE(iconified_becomes(w, false));
-        EXPECT_GT(opens.count(1000ms, true), 0) << "restored, the frames run again";
+        EXPECT_GT(run.opens.count(1000ms, true), 0) << "restored, the frames run again";
         // Where it was: the game follows the pointer; the menu lights Start under it.
         if (in_game) {
             point(w, 300, 330);
@@ -1062,23 +1076,15 @@ TEST(desktop, iconified_the_close_button_and_a_quit_signal_still_end_it) {
         for (bool by_signal : {false, true}) {
             SCOPED_TRACE(std::string(in_game ? "in a game" : "in the menu") +
                          (by_signal ? ", SIGTERM" : ", the close button"));
-            private_display display(true);
-            scratch_dir dir;
-            open_counter opens(dir.path / "Data");
-            game_process game(dir.path);
-            const unsigned long w = shown_menu_window();
-            ASSERT_NE(w, 0u);
-            if (in_game) {
-                ASSERT_TRUE(start_a_game(w));
-            }
-            ASSERT_NO_FATAL_FAILURE(expect_iconified_opens_nothing(w, opens));
+            watched_game run;
+            ASSERT_NO_FATAL_FAILURE(open_and_iconify(run, in_game));
             if (by_signal) {
-                kill(game.pid(), SIGTERM);
+                kill(run.game.pid(), SIGTERM);
             } else {
-                send_close_request(w);
+                send_close_request(run.w);
             }
-            EXPECT_EQ(game.wait_exit(1000ms), by_signal ? 128 + SIGTERM : 0);
-            EXPECT_EQ(game.errors(), "");
+            EXPECT_EQ(run.game.wait_exit(1000ms), by_signal ? 128 + SIGTERM : 0);
+            EXPECT_EQ(run.game.errors(), "");
         }
     }
 }
