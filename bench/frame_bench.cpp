@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "game.h"
-#include "grafika.h"
 #include "menu.h"
 #include "pictures.h"
+#include "shell.h"
 #include "ticks.h"
 #include "view.h"
 #include "x11.h"
@@ -22,17 +22,17 @@ namespace {
 
 // Puts every bat and ball on screen, flying, with more of each than the game has when asked.
 void fill_the_sky(game_state& g, int bats, int balls) {
-    while (static_cast<int>(g.deneverek.size()) < bats) g.deneverek.emplace_back();
-    while (static_cast<int>(g.golyok.size()) < balls) g.golyok.emplace_back();
+    while (static_cast<int>(g.bats.size()) < bats) g.bats.emplace_back();
+    while (static_cast<int>(g.balls.size()) < balls) g.balls.emplace_back();
     for (int m = 0; m < bats; ++m) {
-        g.deneverek[m].vane = 1;
-        g.deneverek[m].x = 150.0f + (40 * m) % 600;
-        g.deneverek[m].y = (30.0f * m) - 500.0f * (m / 17);
+        g.bats[m].flying = true;
+        g.bats[m].x = 150.0f + (40 * m) % 600;
+        g.bats[m].y = (30.0f * m) - 500.0f * (m / 17);
     }
     for (int n = 0; n < balls; ++n) {
-        g.golyok[n].vane = 1;
-        g.golyok[n].x = 150.0f + (30 * n) % 600;
-        g.golyok[n].y = 560.0f;  // below the bats: every ball keeps flying
+        g.balls[n].in_flight = true;
+        g.balls[n].x = 150.0f + (30 * n) % 600;
+        g.balls[n].y = 560.0f;  // below the bats: every ball keeps flying
     }
 }
 
@@ -41,12 +41,12 @@ void game_frame_all_flying(benchmark::State& state) {
     const bool shot_tick = state.range(0) != 0;
     const int bats = static_cast<int>(state.range(1)), balls = static_cast<int>(state.range(2));
     game_state g = start_game(1);
-    remove_int(szamlalo);
-    remove_int(lo);
+    remove_int(count_frame_tick);
+    remove_int(count_shot_tick);
     for (auto _ : state) {
         state.PauseTiming();
         fill_the_sky(g, bats, balls);
-        loves = shot_tick ? 1 : 0;
+        shot_ticks = shot_tick ? 1 : 0;
         state.ResumeTiming();
         game_frame(g);
     }
@@ -91,7 +91,7 @@ void scale_step(benchmark::State& state) {
     BITMAP* target =
         create_bitmap(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     picture_scaler scaler;
-    for (auto _ : state) scaler.scale(vscreen, target);
+    for (auto _ : state) scaler.scale(back_buffer, target);
     destroy_bitmap(target);
 }
 BENCHMARK(scale_step)
@@ -114,9 +114,9 @@ BENCHMARK_CAPTURE(load_one_picture, background, "Data\\hatter1.bmp")->Unit(bench
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    grafika_be(window_w, window_h);
+    start_graphics(window_w, window_h);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    grafika_ki();
+    stop_graphics();
     return 0;
 }

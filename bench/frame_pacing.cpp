@@ -11,21 +11,21 @@
 #include <vector>
 
 #include "game.h"
-#include "grafika.h"
 #include "layout.h"
+#include "shell.h"
 #include "ticks.h"
 
 int main(int argc, char** argv) {
     using clock = std::chrono::steady_clock;
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
     const bool fullscreen = argc > 2 && std::strcmp(argv[2], "--fullscreen") == 0;
-    grafika_be(window_w, window_h, {.scale = 1, .fullscreen = fullscreen});
+    start_graphics(window_w, window_h, {.scale = 1, .fullscreen = fullscreen});
     {
         game_state game = start_game(1);
         std::vector<clock::time_point> presents;
         const auto end = clock::now() + std::chrono::seconds(seconds);
         while (clock::now() < end) {
-            if (counter > 0) {
+            if (frame_ticks > 0) {
                 game_frame(game);
                 presents.push_back(clock::now());
             } else {
@@ -41,6 +41,6 @@ int main(int argc, char** argv) {
         std::printf("%zu frames: min %.1f  median %.1f  p99 %.1f  max %.1f ms\n", presents.size(),
                     gaps.front(), gaps[gaps.size() / 2], gaps[gaps.size() * 99 / 100], gaps.back());
     }
-    grafika_ki();
+    stop_graphics();
     return 0;
 }

@@ -4,21 +4,21 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "grafika.h"
 #include "input.h"
 #include "platform.h"
+#include "shell.h"
 #include "ticks.h"
 
 namespace {
 
-constexpr auto first_frame = first_frame_name<sizeof(game_state::ember)>(wizard_frames);
+constexpr auto first_frame = first_frame_name<sizeof(game_state::wizard_frame_name)>(wizard_frames);
 static_assert(first_frame[wizard_frames.digit_index()] == '1' && first_frame.back() == '\0',
               "the first frame's name fits its buffer with the digit where the frame stores it");
 
 void fire(game_state& game) {
-    for (Lovedek& ball : game.golyok) {
-        if (ball.vane != 1) {
-            ball.vane = 1;
+    for (Ball& ball : game.balls) {
+        if (!ball.in_flight) {
+            ball.in_flight = true;
             return;
         }
     }
@@ -27,97 +27,98 @@ void fire(game_state& game) {
 
 void shot_tick(game_state& game) {
     if (any_button_pressed()) fire(game);
-    for (Denever& bat : game.deneverek) {
-        bat.loadol();
-        bat.vane = 1;
+    for (Bat& bat : game.bats) {
+        bat.flap();
+        bat.flying = true;
     }
-    --loves;
+    --shot_ticks;
 }
 
 // A bat already hit is still tested, so it can absorb several balls in one frame.
 void hit_test(game_state& game) {
-    for (Denever& bat : game.deneverek) {
-        for (Lovedek& ball : game.golyok) {
+    for (Bat& bat : game.bats) {
+        for (Ball& ball : game.balls) {
             if (ball_hits_bat(ball, bat)) {
-                bat.elet = 0;
-                ball.vane = 0;
+                bat.alive = false;
+                ball.in_flight = false;
             }
         }
     }
 }
 
-void advance_player(game_state& game) {
-    game.i = next_frame_digit(game.i, wizard_frames.last_digit());
-    load_frame(game.ember, wizard_frames.digit_index(), game.i, game.kember);
+void advance_wizard(game_state& game) {
+    game.wizard_frame = next_frame_digit(game.wizard_frame, wizard_frames.last_digit());
+    load_frame(game.wizard_frame_name, wizard_frames.digit_index(), game.wizard_frame,
+               game.wizard_picture);
 }
 
 // Two pieces of one picture make the endless scroll.
 void draw_background(game_state& game) {
-    BITMAP* background = game.hatter1.get();
+    BITMAP* background = game.background.get();
     const int width = background->w;
-    game.x1 += 2.0f;
-    if (game.x1 > width) game.x1 = 0.0f;
-    const int offset = static_cast<int>(game.x1);
+    game.scroll_x += 2.0f;
+    if (game.scroll_x > width) game.scroll_x = 0.0f;
+    const int offset = static_cast<int>(game.scroll_x);
     // A picture without mask-coloured pixels copies the same pixels opaque, at a third the cost.
-    auto copy = game.hatter1_masked ? masked_blit : blit;
-    copy(background, vscreen, offset, 0, 0, 0, width - offset, window_h);
-    copy(background, vscreen, 0, 0, width - offset, 0, offset, window_h);
+    auto copy = game.background_masked ? masked_blit : blit;
+    copy(background, back_buffer, offset, 0, 0, 0, width - offset, window_h);
+    copy(background, back_buffer, 0, 0, width - offset, 0, offset, window_h);
 }
 
 // The figure's bottom edge stays on screen; there is no limit at the top.
-void draw_player(const game_state& game) {
-    BITMAP* figure = game.kember.get();
+void draw_wizard(const game_state& game) {
+    BITMAP* figure = game.wizard_picture.get();
     const int lowest_row = window_h - figure->h;
     const int pointer_row = pointer_y();
     const int row = pointer_row < lowest_row ? pointer_row : lowest_row;
-    draw_masked(figure, player_x, row);
+    draw_masked(figure, wizard_x, row);
 }
 
 }  // namespace
 
-bool ball_hits_bat(const Lovedek& ball, const Denever& bat) {
-    const auto bw = static_cast<float>(ball.kmball->w);
-    const auto bh = static_cast<float>(ball.kmball->h);
-    const auto dw = static_cast<float>(bat.kdenever->w);
-    const auto dh = static_cast<float>(bat.kdenever->h);
-    return ball.vane == 1 && ball.y > bat.y && ball.y + bh < bat.y + dh && ball.x + bw >= bat.x &&
+bool ball_hits_bat(const Ball& ball, const Bat& bat) {
+    const auto bw = static_cast<float>(ball.frame_picture->w);
+    const auto bh = static_cast<float>(ball.frame_picture->h);
+    const auto dw = static_cast<float>(bat.frame_picture->w);
+    const auto dh = static_cast<float>(bat.frame_picture->h);
+    return ball.in_flight && ball.y > bat.y && ball.y + bh < bat.y + dh && ball.x + bw >= bat.x &&
            ball.x + bw <= bat.x + dw;
 }
 
 game_state start_game(unsigned seed) {
     game_state game;
-    game.x1 = 0.0f;
-    game.i = '1';
-    game.hatter1 = load_picture("Data\\hatter1.bmp");
-    game.hatter1_masked = has_mask_colour(game.hatter1.get());
-    std::copy(first_frame.begin(), first_frame.end(), game.ember);
+    game.scroll_x = 0.0f;
+    game.wizard_frame = '1';
+    game.background = load_picture("Data\\hatter1.bmp");
+    game.background_masked = has_mask_colour(game.background.get());
+    std::copy(first_frame.begin(), first_frame.end(), game.wizard_frame_name);
     std::srand(seed);
-    game.kember = load_picture(game.ember);
-    game.golyok.reserve(ball_count);
-    for (int n = 0; n < ball_count; ++n) game.golyok.emplace_back();
-    game.deneverek.reserve(bat_count);
-    for (int m = 0; m < bat_count; ++m) game.deneverek.emplace_back();
+    game.wizard_picture = load_picture(game.wizard_frame_name);
+    game.balls.reserve(ball_count);
+    for (int n = 0; n < ball_count; ++n) game.balls.emplace_back();
+    game.bats.reserve(bat_count);
+    for (int m = 0; m < bat_count; ++m) game.bats.emplace_back();
     show_mouse(screen);
     pointer_shown();
     install_timer();
-    install_tick(szamlalo, 50);
-    install_tick(lo, 100);
-    counter = 0;
+    install_tick(count_frame_tick, 50);
+    install_tick(count_shot_tick, 100);
+    frame_ticks = 0;
     // The click on Start, or an ESC tapped in the menu, is not this game's.
     forget_presses();
     return game;
 }
 
 void game_frame(game_state& game) {
-    if (loves > 0) shot_tick(game);
+    if (shot_ticks > 0) shot_tick(game);
     hit_test(game);
-    advance_player(game);
+    advance_wizard(game);
     draw_background(game);
-    for (Lovedek& ball : game.golyok) ball.frissit();
-    for (Denever& bat : game.deneverek) bat.frissit();
-    draw_player(game);
+    for (Ball& ball : game.balls) ball.update();
+    for (Bat& bat : game.bats) bat.update();
+    draw_wizard(game);
     present();
-    --counter;
+    --frame_ticks;
 }
 
 bool game_over() { return escape_pressed() || quit_requested(); }

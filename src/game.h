@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "denever.h"
+#include "ball.h"
+#include "bat.h"
 #include "layout.h"
-#include "lovedek.h"
 #include "picture_table.h"
 #include "pictures.h"
 
@@ -15,14 +15,14 @@ constexpr int bat_count = 15;
 
 // One game's state; it lives exactly as long as the game.
 struct game_state {
-    float x1 = 0.0f;  // background scroll offset
-    int i = '1';      // the wizard's frame digit
-    picture hatter1;
-    bool hatter1_masked = true;  // whether hatter1 holds mask-coloured pixels
-    char ember[25] = {};
-    picture kember;
-    std::vector<Lovedek> golyok;
-    std::vector<Denever> deneverek;
+    float scroll_x = 0.0f;   // background scroll offset
+    int wizard_frame = '1';  // frame digit, from '1'
+    picture background;
+    bool background_masked = true;  // whether it holds mask-coloured pixels
+    char wizard_frame_name[25] = {};
+    picture wizard_picture;
+    std::vector<Ball> balls;
+    std::vector<Bat> bats;
 };
 
 // Loads the pictures, seeds rand() with seed, builds the balls and bats, starts the ticks.
@@ -31,7 +31,7 @@ game_state start_game(unsigned seed);
 void game_frame(game_state& game);
 // The hit test: a ball in flight strictly within the bat's rows, its right edge within the
 // bat's columns, both edges included.
-bool ball_hits_bat(const Lovedek& ball, const Denever& bat);
+bool ball_hits_bat(const Ball& ball, const Bat& bat);
 // Whether the game ends at this loop test: ESC, or the window's close button.
 bool game_over();
 // One turn of the game's loop: ESC and the close button first, then one pending frame or a sleep

@@ -15,10 +15,10 @@ constexpr int exit_y = 150;
 
 // The wizard stands at this column; a ball waits at the launch point, launch_drop rows below
 // the pointer, so the figure must end before it.
-constexpr int player_x = 50;
+constexpr int wizard_x = 50;
 constexpr int launch_x = 145;
 constexpr int launch_drop = 25;
-constexpr int max_wizard_w = launch_x - player_x;
+constexpr int max_wizard_w = launch_x - wizard_x;
 // A new bat starts on a row below bat_start_rows, a respawned one below bat_respawn_rows; one
 // starting on the lowest row must still end inside the window.
 constexpr int bat_start_rows = 540;

@@ -5,12 +5,12 @@
 #include <exception>
 #include <string>
 
-#include "grafika.h"
 #include "input.h"
 #include "layout.h"
 #include "menu.h"
 #include "pictures.h"
 #include "platform.h"
+#include "shell.h"
 #include "view.h"
 
 namespace {
@@ -107,16 +107,16 @@ int main(int argc, char** argv) {
         choose_picture_folder(MAGICBATS_DATA_DIR);
         // Bad pictures are caught here, before the library's loader could trip over them.
         check_all_pictures();
-        grafika_be(window_w, window_h, asked.display);
-        jatekmenu();
+        start_graphics(window_w, window_h, asked.display);
+        run_menu();
     } catch (const std::exception& e) {
         // Shut the window first, so nothing is left frozen on screen while this is written.
-        grafika_ki();
+        stop_graphics();
         std::fprintf(stderr, "error: %s\n", e.what());
         if (asked.error_window) show_error_window(e.what());
         return 1;
     }
-    grafika_ki();
+    stop_graphics();
     return quit_status();
 }
 END_OF_MAIN()

@@ -1,16 +1,16 @@
 #include "menu.h"
 
 #include "game.h"
-#include "grafika.h"
 #include "input.h"
 #include "layout.h"
 #include "platform.h"
+#include "shell.h"
 #include "ticks.h"
 
 namespace {
 
 void draw_whole(BITMAP* picture, int x, int y) {
-    blit(picture, vscreen, 0, 0, x, y, picture->w, picture->h);
+    blit(picture, back_buffer, 0, 0, x, y, picture->w, picture->h);
 }
 
 bool in_button_box(int x, int y, int top) {
@@ -25,14 +25,14 @@ bool in_exit_box(int x, int y) { return in_button_box(x, y, exit_y); }
 
 menu_state open_menu() {
     menu_state menu;
-    menu.hatter = load_picture("Data\\menuhatter.bmp");
+    menu.background = load_picture("Data\\menuhatter.bmp");
     menu.start = load_picture("Data\\start1.bmp");
     menu.exit = load_picture("Data\\exit1.bmp");
-    install_tick(szamlalo, 50);
-    menu.kilep = 0;
+    install_tick(count_frame_tick, 50);
+    menu.exit_chosen = false;
     show_mouse(screen);
     pointer_shown();
-    counter = 0;
+    frame_ticks = 0;
     forget_presses();
     return menu;
 }
@@ -45,20 +45,20 @@ void menu_frame(menu_state& menu) {
     menu.exit.reset();
     menu.exit =
         load_picture(in_exit_box(pointer_x(), pointer_y()) ? "Data\\exit2.bmp" : "Data\\exit1.bmp");
-    blit(menu.hatter.get(), vscreen, 0, 0, 0, 0, window_w, window_h);
+    blit(menu.background.get(), back_buffer, 0, 0, 0, 0, window_w, window_h);
     draw_whole(menu.start.get(), button_x, start_y);
     draw_whole(menu.exit.get(), button_x, exit_y);
     present();
     // A click acts while held, with no wait for the release; a quicker one counts too.
     const bool left = left_button_pressed();
-    if (in_exit_box(pointer_x(), pointer_y()) && left) menu.kilep = 1;
+    if (in_exit_box(pointer_x(), pointer_y()) && left) menu.exit_chosen = true;
     if (in_start_box(pointer_x(), pointer_y()) && left) play();
-    --counter;
+    --frame_ticks;
 }
 
-void jatekmenu() {
+void run_menu() {
     menu_state menu = open_menu();
-    while (menu.kilep != 1 && !quit_requested()) {
+    while (!menu.exit_chosen && !quit_requested()) {
         if (frame_due()) {
             menu_frame(menu);
         } else {

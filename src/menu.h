@@ -7,10 +7,10 @@ bool in_start_box(int x, int y);
 bool in_exit_box(int x, int y);
 
 struct menu_state {
-    picture hatter;
+    picture background;
     picture start;
     picture exit;
-    int kilep = 0;
+    bool exit_chosen = false;
 };
 
 // Loads the menu's pictures, installs the frame tick and shows the pointer.
@@ -18,4 +18,4 @@ menu_state open_menu();
 // One menu frame: button pictures, compose, present, Exit, then Start (which plays a game).
 void menu_frame(menu_state& menu);
 // The main menu; returns when Exit is clicked or the window is closed.
-void jatekmenu();
+void run_menu();

@@ -4,8 +4,8 @@
 
 #include <string>
 
-std::atomic<int> counter{0};
-std::atomic<int> loves{0};
+std::atomic<int> frame_ticks{0};
+std::atomic<int> shot_ticks{0};
 
 namespace {
 // Bumped at every event a waiting loop must see; the loop sleeps on it instead of polling.
@@ -13,14 +13,14 @@ std::atomic<unsigned> wakeups{0};
 std::atomic<bool> frames_paused{false};
 }  // namespace
 
-// Only the callback raises a counter, so the test and the increment need no lock.
-void szamlalo() noexcept {
-    if (counter <= 1) ++counter;
+// Only the callback raises a frame_ticks, so the test and the increment need no lock.
+void count_frame_tick() noexcept {
+    if (frame_ticks <= 1) ++frame_ticks;
     wake_loop();
 }
 
-void lo() noexcept {
-    if (loves <= 1) ++loves;
+void count_shot_tick() noexcept {
+    if (shot_ticks <= 1) ++shot_ticks;
 }
 
 void wake_loop() noexcept {
@@ -34,7 +34,7 @@ void wait_for_tick() {
     if (!frame_due()) wakeups.wait(seen);
 }
 
-bool frame_due() { return counter > 0 && !frames_paused; }
+bool frame_due() { return frame_ticks > 0 && !frames_paused; }
 
 void pause_frames(bool paused) noexcept {
     frames_paused = paused;

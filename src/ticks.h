@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 // Pending frame ticks (50 ms) and shot ticks (100 ms), raised by the timer thread.
-extern std::atomic<int> counter;
-extern std::atomic<int> loves;
+extern std::atomic<int> frame_ticks;
+extern std::atomic<int> shot_ticks;
 
 // Timer callbacks: each keeps at most 2 ticks pending and drops the rest.
-void szamlalo() noexcept;
-void lo() noexcept;
+void count_frame_tick() noexcept;
+void count_shot_tick() noexcept;
 
 // The library refused a timer: without it the loops would wait for a tick for ever.
 struct timer_error : std::runtime_error {

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "grafika.h"
 #include "layout.h"
+#include "shell.h"
 
 namespace {
 
 // Every test process opens the real game window on the virtual display once.
 class graphics_environment : public ::testing::Environment {
   public:
-    void SetUp() override { grafika_be(window_w, window_h); }
-    void TearDown() override { grafika_ki(); }
+    void SetUp() override { start_graphics(window_w, window_h); }
+    void TearDown() override { stop_graphics(); }
 };
 
 }  // namespace

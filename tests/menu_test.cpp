@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "allegro_helpers.h"
-#include "grafika.h"
 #include "input.h"
 #include "layout.h"
+#include "shell.h"
 #include "ticks.h"
 
 namespace {
@@ -40,13 +40,13 @@ const box_case box_cases[] = {
 
 // Waits for a fresh frame tick, so that the next one is a whole period away.
 void just_after_a_tick() {
-    counter = 0;
-    eventually([] { return counter > 0; });
+    frame_ticks = 0;
+    eventually([] { return frame_ticks > 0; });
 }
 
 double shows(int x, int y, const char* name) {
     picture expected = load_picture(name);
-    return match(pixels(vscreen), pixels(expected.get()), x, y);
+    return match(pixels(back_buffer), pixels(expected.get()), x, y);
 }
 
 }  // namespace
@@ -78,10 +78,10 @@ TEST(menu_frame, each_button_shows_its_lit_picture_only_under_the_pointer) {
         menu_frame(menu);
         EXPECT_EQ(shows(button_x, start_y, c.start), 1.0);
         EXPECT_EQ(shows(button_x, exit_y, c.exit), 1.0);
-        EXPECT_EQ(menu.kilep, 0);
+        EXPECT_FALSE(menu.exit_chosen);
     }
     picture background = load_picture("Data\\menuhatter.bmp");
-    EXPECT_EQ(match(pixels(vscreen, 0, 0, window_w, start_y),
+    EXPECT_EQ(match(pixels(back_buffer, 0, 0, window_w, start_y),
                     pixels(background.get(), 0, 0, window_w, start_y), 0, 0),
               1.0);
 }
@@ -92,7 +92,7 @@ TEST(menu_frame, holding_left_over_exit_ends_the_menu) {
     held_button left(1);
     just_after_a_tick();
     menu_frame(menu);
-    EXPECT_EQ(menu.kilep, 1);
+    EXPECT_TRUE(menu.exit_chosen);
 }
 
 TEST(menu_frame, a_quick_click_on_exit_ends_the_menu) {
@@ -100,36 +100,36 @@ TEST(menu_frame, a_quick_click_on_exit_ends_the_menu) {
     ASSERT_TRUE(move_pointer(middle, exit_row));
     quick_click(1);
     menu_frame(menu);
-    EXPECT_EQ(menu.kilep, 1);
+    EXPECT_TRUE(menu.exit_chosen);
 }
 
-// With ESC held a game started by the frame returns at once and leaves the counter at -1.
+// With ESC held a game started by the frame returns at once and leaves the frame_ticks at -1.
 TEST(menu_frame, only_the_left_button_acts_on_start_and_exit) {
     menu_state menu = open_menu();
-    remove_int(szamlalo);  // the test hands out the ticks
+    remove_int(count_frame_tick);  // the test hands out the ticks
     held_escape escape;
     for (int button : {2, 3}) {
         for (int y : {start_row, exit_row}) {
             SCOPED_TRACE("button " + std::to_string(button) + " at row " + std::to_string(y));
             ASSERT_TRUE(move_pointer(middle, y));
             held_button held(button);
-            counter = 1;
+            frame_ticks = 1;
             menu_frame(menu);
-            EXPECT_EQ(counter, 0) << "a game was started";
-            EXPECT_EQ(menu.kilep, 0);
+            EXPECT_EQ(frame_ticks, 0) << "a game was started";
+            EXPECT_FALSE(menu.exit_chosen);
         }
     }
 }
 
 TEST(menu_frame, a_quick_click_on_start_plays_a_game) {
     menu_state menu = open_menu();
-    remove_int(szamlalo);  // the test hands out the ticks
+    remove_int(count_frame_tick);  // the test hands out the ticks
     ASSERT_TRUE(move_pointer(middle, start_row));
     held_escape escape;
     quick_click(1);
-    counter = 1;
+    frame_ticks = 1;
     menu_frame(menu);
-    EXPECT_EQ(counter, -1);
+    EXPECT_EQ(frame_ticks, -1);
 }
 
 TEST(menu_frame, start_plays_a_game_and_the_counter_then_stands_at_minus_one) {
@@ -138,27 +138,27 @@ TEST(menu_frame, start_plays_a_game_and_the_counter_then_stands_at_minus_one) {
     // Without a click the frame only uses up its tick.
     just_after_a_tick();
     menu_frame(menu);
-    EXPECT_EQ(counter, 0);
-    // With ESC held the game returns at its first loop test, having reset the counter.
+    EXPECT_EQ(frame_ticks, 0);
+    // With ESC held the game returns at its first loop test, having reset the frame_ticks.
     held_escape escape;
     held_button left(1);
     just_after_a_tick();
     menu_frame(menu);
-    EXPECT_EQ(counter, -1);
-    EXPECT_EQ(menu.kilep, 0);
+    EXPECT_EQ(frame_ticks, -1);
+    EXPECT_FALSE(menu.exit_chosen);
     // The game installed the shot tick, which keeps running in the menu.
-    EXPECT_TRUE(eventually([] { return loves == 2; }));
+    EXPECT_TRUE(eventually([] { return shot_ticks == 2; }));
 }
 
-TEST(jatekmenu, exit_returns_from_the_menu_loop_after_showing_exit_lit) {
+TEST(run_menu, exit_returns_from_the_menu_loop_after_showing_exit_lit) {
     ASSERT_TRUE(move_pointer(middle, exit_row));
     held_button left(1);
-    jatekmenu();
+    run_menu();
     picture lit = load_picture("Data\\exit2.bmp");
     EXPECT_TRUE(on_window(lit.get(), button_x, exit_y));
 }
 
-TEST(jatekmenu, the_close_button_ends_a_running_game_and_then_the_menu) {
+TEST(run_menu, the_close_button_ends_a_running_game_and_then_the_menu) {
     ASSERT_TRUE(move_pointer(middle, start_row));
     // Closes the window once a game frame is on it: the wizard at the pointer row.
     std::thread closer([window = game_window()] {
@@ -171,12 +171,12 @@ TEST(jatekmenu, the_close_button_ends_a_running_game_and_then_the_menu) {
     });
     {
         held_button left(1);
-        jatekmenu();
+        run_menu();
     }
     closer.join();
     EXPECT_TRUE(quit_requested());
     EXPECT_EQ(quit_signal(), 0);
     clear_quit_request();
     // The last frame composed is a game frame: the wizard stands at the pointer row.
-    EXPECT_TRUE(wizard_in(pixels(vscreen), start_row));
+    EXPECT_TRUE(wizard_in(pixels(back_buffer), start_row));
 }

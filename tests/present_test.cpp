@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "allegro_helpers.h"
-#include "grafika.h"
 #include "platform.h"
+#include "shell.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ const band_case band_cases[] = {
 
 // The window as the X server shows it equals the back buffer.
 bool window_shows_back_buffer() {
-    const image expected = pixels(vscreen);
+    const image expected = pixels(back_buffer);
     return eventually([&] { return capture(game_window(), 0, 0, 800, 600).px == expected.px; });
 }
 
@@ -60,12 +60,13 @@ std::vector<std::string> threads() {
 TEST(present, the_window_shows_the_whole_back_buffer_whatever_band_changed) {
     for (const band_case& c : band_cases) {
         SCOPED_TRACE(c.name);
-        clear_to_color(vscreen, makecol(10, 20, 30));
+        clear_to_color(back_buffer, makecol(10, 20, 30));
         present();
         ASSERT_TRUE(window_shows_back_buffer());
-        if (c.first < c.end) rectfill(vscreen, 0, c.first, 799, c.end - 1, makecol(200, 100, 50));
+        if (c.first < c.end)
+            rectfill(back_buffer, 0, c.first, 799, c.end - 1, makecol(200, 100, 50));
         // A pixel at each end of the changed rows, so that a band cut short by one shows.
-        if (c.first < c.end) putpixel(vscreen, 799, c.end - 1, makecol(1, 2, 3));
+        if (c.first < c.end) putpixel(back_buffer, 799, c.end - 1, makecol(1, 2, 3));
         present();
         EXPECT_TRUE(window_shows_back_buffer());
     }

@@ -14,8 +14,8 @@
 
 #include "allegro_helpers.h"
 #include "game.h"
-#include "grafika.h"
 #include "menu.h"
+#include "shell.h"
 #include "ticks.h"
 
 namespace {
@@ -61,9 +61,9 @@ std::uint32_t rgb(int c) { return getr32(c) << 16 | getg32(c) << 8 | getb32(c); 
 // FNV-1a over the colour of every pixel, blue, green, red: the same on every machine.
 std::uint64_t hash_back_buffer() {
     std::uint64_t h = 14695981039346656037ull;
-    for (int y = 0; y < vscreen->h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(vscreen->line[y]);
-        for (int x = 0; x < vscreen->w; ++x) {
+    for (int y = 0; y < back_buffer->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(back_buffer->line[y]);
+        for (int x = 0; x < back_buffer->w; ++x) {
             const std::uint32_t c = rgb(static_cast<int>(row[x]));
             for (int shift : {0, 8, 16}) h = (h ^ ((c >> shift) & 255)) * 1099511628211ull;
         }
@@ -79,23 +79,23 @@ std::string joined(std::initializer_list<long> values) {
 
 int wizard_row(const game_state& g) {
     const int pointer_row = mouse_y;
-    return std::min(pointer_row, SCREEN_H - g.kember->h);
+    return std::min(pointer_row, SCREEN_H - g.wizard_picture->h);
 }
 
 frame_record record_game(const game_state& g) {
     frame_record r{"game", hash_back_buffer(), {}};
-    r.fields = {{"x1", std::to_string(static_cast<int>(g.x1))},
-                {"i", std::string(1, static_cast<char>(g.i))},
+    r.fields = {{"scroll_x", std::to_string(static_cast<int>(g.scroll_x))},
+                {"wizard_frame", std::string(1, static_cast<char>(g.wizard_frame))},
                 {"row", std::to_string(wizard_row(g))}};
     for (int n = 0; n < ball_count; ++n) {
-        const Lovedek& b = g.golyok[n];
+        const Ball& b = g.balls[n];
         r.fields.emplace_back("ball" + std::to_string(n),
-                              joined({b.vane, long(b.x), long(b.y), b.allapot - '0'}));
+                              joined({b.in_flight, long(b.x), long(b.y), b.frame - '0'}));
     }
     for (int m = 0; m < bat_count; ++m) {
-        const Denever& d = g.deneverek[m];
+        const Bat& d = g.bats[m];
         r.fields.emplace_back("bat" + std::to_string(m),
-                              joined({d.vane, long(d.x), long(d.y), d.allapot - '0', d.elet}));
+                              joined({d.flying, long(d.x), long(d.y), d.frame - '0', d.alive}));
     }
     return r;
 }
@@ -104,13 +104,13 @@ frame_record record_menu(const menu_state& menu) {
     return {"menu",
             hash_back_buffer(),
             {{"pointer", joined({long(mouse_x), long(mouse_y)})},
-             {"kilep", std::to_string(menu.kilep)}}};
+             {"exit_chosen", std::to_string(menu.exit_chosen)}}};
 }
 
 // What each comma-separated value of a field means.
 std::vector<std::string> parts_of(const std::string& field) {
-    if (field.rfind("ball", 0) == 0) return {"vane", "x", "y", "allapot"};
-    if (field.rfind("bat", 0) == 0) return {"vane", "x", "y", "allapot", "elet"};
+    if (field.rfind("ball", 0) == 0) return {"in_flight", "x", "y", "frame"};
+    if (field.rfind("bat", 0) == 0) return {"flying", "x", "y", "frame", "alive"};
     if (field == "pointer") return {"x", "y"};
     return {"value"};
 }
@@ -147,7 +147,7 @@ picture picture_named(const std::string& stem, const std::string& digit) {
 
 // Composes, into a new bitmap, the frame the recorded state describes.
 BITMAP* compose_expected(const frame_record& r) {
-    BITMAP* out = create_bitmap(vscreen->w, vscreen->h);
+    BITMAP* out = create_bitmap(back_buffer->w, back_buffer->h);
     if (r.screen == "menu") {
         const auto p = split(r.field("pointer"));
         const int x = std::stoi(p[0]), y = std::stoi(p[1]);
@@ -160,9 +160,9 @@ BITMAP* compose_expected(const frame_record& r) {
         return out;
     }
     picture back = load_picture("Data\\hatter1.bmp");
-    const int x1 = std::stoi(r.field("x1")), w = back->w;
-    masked_blit(back.get(), out, x1, 0, 0, 0, w - x1, out->h);
-    masked_blit(back.get(), out, 0, 0, w - x1, 0, x1, out->h);
+    const int scroll_x = std::stoi(r.field("scroll_x")), w = back->w;
+    masked_blit(back.get(), out, scroll_x, 0, 0, 0, w - scroll_x, out->h);
+    masked_blit(back.get(), out, 0, 0, w - scroll_x, 0, scroll_x, out->h);
     auto sprite = [&](const std::string& stem, const std::vector<std::string>& v) {
         if (v[0] != "1") return;
         picture p = picture_named(stem, v[3]);
@@ -172,15 +172,16 @@ BITMAP* compose_expected(const frame_record& r) {
         sprite("magicball", split(r.field("ball" + std::to_string(n))));
     for (int m = 0; m < bat_count; ++m)
         sprite("denever", split(r.field("bat" + std::to_string(m))));
-    picture figure = picture_named("ember", r.field("i"));
-    masked_blit(figure.get(), out, 0, 0, player_x, std::stoi(r.field("row")), figure->w, figure->h);
+    picture figure = picture_named("ember", r.field("wizard_frame"));
+    masked_blit(figure.get(), out, 0, 0, wizard_x, std::stoi(r.field("row")), figure->w, figure->h);
     return out;
 }
 
 std::string first_pixel_difference(BITMAP* expected) {
-    for (int y = 0; y < vscreen->h; ++y) {
-        for (int x = 0; x < vscreen->w; ++x) {
-            const std::uint32_t e = rgb(getpixel(expected, x, y)), a = rgb(getpixel(vscreen, x, y));
+    for (int y = 0; y < back_buffer->h; ++y) {
+        for (int x = 0; x < back_buffer->w; ++x) {
+            const std::uint32_t e = rgb(getpixel(expected, x, y)),
+                                a = rgb(getpixel(back_buffer, x, y));
             if (e != a) {
                 std::ostringstream out;
                 out << "first differing pixel (" << x << ", " << y << "): expected " << std::hex
@@ -210,7 +211,7 @@ std::string explain(int frame, const frame_record& expected, const frame_record&
     const std::string expected_png = save_png(composed, stem + "-expected");
     destroy_bitmap(composed);
     return "frame " + std::to_string(frame) + ": " + what + "\n  expected: " + expected_png +
-           "\n  actual:   " + save_png(vscreen, stem + "-actual");
+           "\n  actual:   " + save_png(back_buffer, stem + "-actual");
 }
 
 // The script's input, applied through the real pointer, buttons and keyboard.
@@ -232,13 +233,13 @@ class player_input {
 
 // Where each ball was before a frame: enough to tell a hit from a ball leaving the screen.
 struct ball_place {
-    int vane;
+    bool in_flight;
     float x;
 };
 
 std::vector<ball_place> places(const game_state& g) {
     std::vector<ball_place> out;
-    for (const Lovedek& b : g.golyok) out.push_back({b.vane, b.x});
+    for (const Ball& b : g.balls) out.push_back({b.in_flight, b.x});
     return out;
 }
 
@@ -246,14 +247,14 @@ std::vector<ball_place> places(const game_state& g) {
 struct coverage {
     int hits = 0, most_in_flight = 0, lowest_rows = 0, fired_on_first_frame = 0, games = 0;
     void after_game_frame(const std::vector<ball_place>& before, const game_state& now) {
-        int flying = 0;
+        int flying = false;
         for (int n = 0; n < ball_count; ++n) {
-            const Lovedek& a = now.golyok[n];
-            hits += before[n].vane == 1 && before[n].x <= SCREEN_W && a.vane == 0;
-            flying += a.vane == 1;
+            const Ball& a = now.balls[n];
+            hits += before[n].in_flight && before[n].x <= SCREEN_W && !a.in_flight;
+            flying += a.in_flight;
         }
         most_in_flight = std::max(most_in_flight, flying);
-        lowest_rows += mouse_y > SCREEN_H - now.kember->h;
+        lowest_rows += mouse_y > SCREEN_H - now.wizard_picture->h;
     }
 };
 
@@ -270,7 +271,7 @@ class replay {
         std::ifstream script(script_path);
         ASSERT_TRUE(script) << "cannot read " << script_path;
         menu = open_menu();
-        remove_int(szamlalo);
+        remove_int(count_frame_tick);
         for (std::string line; std::getline(script, line);) {
             if (line.empty() || line[0] == '#') continue;
             std::istringstream in(line);
@@ -311,7 +312,7 @@ class replay {
         ASSERT_TRUE(input.point(x, y));
         input.press(button != 0);
         for (int f = 0; f < frames; ++f) {
-            counter = 1;
+            frame_ticks = 1;
             menu_frame(menu);
             add(record_menu(menu));
             if (!failure.empty()) return;
@@ -322,9 +323,9 @@ class replay {
         int pending = 0;
         in >> seed >> pending;
         game.emplace(start_game(seed));
-        remove_int(szamlalo);
-        remove_int(lo);
-        loves = pending;
+        remove_int(count_frame_tick);
+        remove_int(count_shot_tick);
+        shot_ticks = pending;
         frames_in_game = 0;
         ++seen.games;
     }
@@ -337,9 +338,9 @@ class replay {
         for (int f = 0; f < frames; ++f) {
             ASSERT_FALSE(game_over());
             // The shot tick of the timer: one after every second frame tick.
-            if (frames_in_game > 0 && frames_in_game % 2 == 0 && loves < 2) ++loves;
-            if (frames_in_game == 0 && loves > 0 && input.held()) ++seen.fired_on_first_frame;
-            counter = 1;
+            if (frames_in_game > 0 && frames_in_game % 2 == 0 && shot_ticks < 2) ++shot_ticks;
+            if (frames_in_game == 0 && shot_ticks > 0 && input.held()) ++seen.fired_on_first_frame;
+            frame_ticks = 1;
             const auto before = places(*game);
             game_frame(*game);
             ++frames_in_game;

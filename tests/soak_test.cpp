@@ -17,10 +17,10 @@ long resident_kib() {
 
 void play_one_game(unsigned seed) {
     game_state g = start_game(seed);
-    remove_int(szamlalo);
-    remove_int(lo);
+    remove_int(count_frame_tick);
+    remove_int(count_shot_tick);
     for (int f = 0; f < 1200; ++f) {
-        if (f % 2 == 0) loves = 1;  // a shot tick every second frame, as in real play
+        if (f % 2 == 0) shot_ticks = 1;  // a shot tick every second frame, as in real play
         game_frame(g);
         if (f % 100 == 0) {
             ASSERT_TRUE(move_pointer(300, 100 + (f * 7) % 400));

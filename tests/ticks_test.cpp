@@ -14,22 +14,22 @@ namespace {
 struct tick_case {
     int before, after;
 };
-// Pending ticks are capped at 2; a counter left at -1 by the menu climbs back.
+// Pending ticks are capped at 2; a frame_ticks left at -1 by the menu climbs back.
 const tick_case tick_cases[] = {{-1, 0}, {0, 1}, {1, 2}, {2, 2}};
 }  // namespace
 
 TEST(ticks, each_callback_keeps_at_most_two_ticks_pending) {
     for (const tick_case& c : tick_cases) {
-        counter = c.before;
-        szamlalo();
-        EXPECT_EQ(counter, c.after) << "counter from " << c.before;
-        loves = c.before;
-        lo();
-        EXPECT_EQ(loves, c.after) << "loves from " << c.before;
+        frame_ticks = c.before;
+        count_frame_tick();
+        EXPECT_EQ(frame_ticks, c.after) << "frame_ticks from " << c.before;
+        shot_ticks = c.before;
+        count_shot_tick();
+        EXPECT_EQ(shot_ticks, c.after) << "shot_ticks from " << c.before;
     }
-    counter = 0;
-    for (int n = 0; n < 10; ++n) szamlalo();
-    EXPECT_EQ(counter, 2);
+    frame_ticks = 0;
+    for (int n = 0; n < 10; ++n) count_frame_tick();
+    EXPECT_EQ(frame_ticks, 2);
 }
 
 namespace {
@@ -60,8 +60,8 @@ TEST(ticks, a_timer_the_library_refuses_is_an_error_not_a_wait_for_ever) {
     } cases[] = {{"the menu", [] { open_menu(); }}, {"a game", [] { start_game(1); }}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        remove_int(szamlalo);
-        remove_int(lo);
+        remove_int(count_frame_tick);
+        remove_int(count_shot_tick);
         all_timer_slots_taken full;
         try {
             c.start();
@@ -75,13 +75,13 @@ TEST(ticks, a_timer_the_library_refuses_is_an_error_not_a_wait_for_ever) {
 // While the window is iconified the ticks still count, capped, and no frame is due; restored,
 // the two pending ticks are due back to back, and no more.
 TEST(ticks, paused_frames_keep_at_most_two_ticks_for_the_return) {
-    counter = 0;
+    frame_ticks = 0;
     pause_frames(true);
-    for (int n = 0; n < 10; ++n) szamlalo();
+    for (int n = 0; n < 10; ++n) count_frame_tick();
     EXPECT_FALSE(frame_due());
-    EXPECT_EQ(counter, 2);
+    EXPECT_EQ(frame_ticks, 2);
     pause_frames(false);
     int frames = 0;
-    for (; frame_due() && frames < 10; --counter) ++frames;
+    for (; frame_due() && frames < 10; --frame_ticks) ++frames;
     EXPECT_EQ(frames, 2);
 }

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "allegro_helpers.h"
-#include "grafika.h"
 #include "layout.h"
+#include "shell.h"
 
 namespace {
 

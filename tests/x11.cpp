@@ -198,7 +198,7 @@ bool wizard_in(const image& shot, int row) {
     for (int frame = 1; frame <= wizard.frames; ++frame) {
         const std::string file =
             "Data/" + std::string(wizard.name) + std::to_string(frame) + ".bmp";
-        if (match(shot, read_bmp(file), player_x, row) == 1.0) return true;
+        if (match(shot, read_bmp(file), wizard_x, row) == 1.0) return true;
     }
     return false;
 }

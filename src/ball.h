@@ -6,16 +6,16 @@
 inline constexpr animation ball_frames = find_animation("magicball");
 
 // A magic ball: waits at the launch point beside the wizard until fired, then flies right.
-class Lovedek {
+class Ball {
   public:
     float x;
     float y;
-    int vane;     // 1 = in flight; 0 = idle
-    int allapot;  // frame digit, from '1'
-    char magicball[25];
-    picture kmball;
+    bool in_flight;
+    int frame;  // frame digit, from '1'
+    char frame_name[25];
+    picture frame_picture;
 
-    Lovedek();
+    Ball();
     // Follows the launch point while idle; in flight moves, animates and draws.
-    void frissit();
+    void update();
 };

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-// The back buffer every frame is composed into; owned by grafika_be / grafika_ki.
-extern BITMAP* vscreen;
+// The back buffer every frame is composed into; owned by start_graphics / stop_graphics.
+extern BITMAP* back_buffer;
 
 // The library could not start, open the window or make the back buffer.
 struct graphics_error : std::runtime_error {
@@ -21,9 +21,9 @@ struct display_choice {
 
 // Starts the library and opens a window in 32-bit colour for a resx x resy back buffer;
 // throws graphics_error. A scale too large for the screen becomes the largest that fits.
-void grafika_be(int resx, int resy, display_choice choice = {});
-// Releases the back buffer and shuts the library down; safe after a failed grafika_be.
-void grafika_ki();
+void start_graphics(int resx, int resy, display_choice choice = {});
+// Releases the back buffer and shuts the library down; safe after a failed start_graphics.
+void stop_graphics();
 
 // Draws a whole picture into the back buffer, skipping its mask-coloured pixels.
 void draw_masked(BITMAP* picture, int x, int y);

@@ -1,4 +1,4 @@
-#include "grafika.h"
+#include "shell.h"
 
 #include <allegro/internal/aintern.h>
 #include <jpgalleg.h>
@@ -16,7 +16,7 @@
 #include "platform.h"
 #include "view.h"
 
-BITMAP* vscreen = nullptr;
+BITMAP* back_buffer = nullptr;
 
 // The library's window icon (an XPM), and ours, painted with the pictures.
 extern "C" void* allegro_icon;
@@ -37,7 +37,7 @@ struct row_band {
 };
 
 bool row_differs(int y, int bytes) {
-    return std::memcmp(vscreen->line[y], screen->line[y], bytes) != 0;
+    return std::memcmp(back_buffer->line[y], screen->line[y], bytes) != 0;
 }
 
 // The window's image holds the last frame presented, in the back buffer's own 32-bit format.
@@ -53,17 +53,17 @@ row_band changed_rows(int w, int h) {
 // The 1x window: only the band of rows that changed is copied, and nothing for an unchanged
 // frame; the window's image ends up holding the whole back buffer either way.
 void present_window() {
-    const int w = std::min(SCREEN_W, vscreen->w), h = std::min(SCREEN_H, vscreen->h);
+    const int w = std::min(SCREEN_W, back_buffer->w), h = std::min(SCREEN_H, back_buffer->h);
     const row_band band = bitmap_color_depth(screen) == 32 ? changed_rows(w, h) : row_band{0, h};
     if (band.first == band.end) return;
-    blit(vscreen, screen, 0, band.first, 0, band.first, w, band.end - band.first);
+    blit(back_buffer, screen, 0, band.first, 0, band.first, w, band.end - band.first);
     send_window_requests();
 }
 
 #ifdef MAGICBATS_CHECK_PRESENT
 // The check build: after every present the window's image must equal the back buffer.
 void check_window_image() {
-    const int w = std::min(SCREEN_W, vscreen->w), h = std::min(SCREEN_H, vscreen->h);
+    const int w = std::min(SCREEN_W, back_buffer->w), h = std::min(SCREEN_H, back_buffer->h);
     for (int y = 0; y < h; ++y) {
         if (!row_differs(y, w * static_cast<int>(sizeof(std::uint32_t)))) continue;
         std::fprintf(stderr, "present: the window's row %d differs from the back buffer\n", y);
@@ -149,14 +149,14 @@ view first_view(display_choice choice) {
 // The screen's rows are the window's image in memory: scaling straight into them and sending
 // the block saves a copy of the whole scaled picture every frame.
 void present_scaled() {
-    scaler.scale(vscreen, scaled);
+    scaler.scale(back_buffer, scaled);
     show_screen_block(shown.x, shown.y, shown.w, shown.h);
     send_window_requests();
 }
 
 }  // namespace
 
-void grafika_be(int resx, int resy, display_choice choice) {
+void start_graphics(int resx, int resy, display_choice choice) {
     const ignored_signals ignored = save_ignored_signals();
     // Our icon and window class, set before the library makes its window, so that a desktop
     // matches the window to its launcher.
@@ -169,8 +169,8 @@ void grafika_be(int resx, int resy, display_choice choice) {
     jpgalleg_init();
     enable_hardware_cursor();
     set_color_depth(32);
-    vscreen = create_bitmap(resx, resy);
-    if (!vscreen) throw graphics_error("cannot make the back buffer: out of memory");
+    back_buffer = create_bitmap(resx, resy);
+    if (!back_buffer) throw graphics_error("cannot make the back buffer: out of memory");
     open_view(first_view(choice));
     set_window_icon_property(magicbats_window_icon_argb, magicbats_window_icon_argb_size);
     install_x_error_handlers();
@@ -182,18 +182,18 @@ void grafika_be(int resx, int resy, display_choice choice) {
     send_window_requests();
 }
 
-void grafika_ki() {
+void stop_graphics() {
     stop_window_watch();
     if (scaled) destroy_bitmap(scaled);
     scaled = nullptr;
     shown = window_view(1);
-    if (vscreen) destroy_bitmap(vscreen);
-    vscreen = nullptr;
+    if (back_buffer) destroy_bitmap(back_buffer);
+    back_buffer = nullptr;
     allegro_exit();
 }
 
 void draw_masked(BITMAP* picture, int x, int y) {
-    masked_blit(picture, vscreen, 0, 0, x, y, picture->w, picture->h);
+    masked_blit(picture, back_buffer, 0, 0, x, y, picture->w, picture->h);
 }
 
 void present() {
