@@ -19,7 +19,7 @@ expected=(
   bin/magicbats
   share/applications/io.github.magicbats.magicbats.desktop
   share/doc/magicbats/LICENSE
-  share/doc/magicbats/README.md
+  share/doc/magicbats/README
   share/man/man6/magicbats.6
   share/metainfo/io.github.magicbats.magicbats.metainfo.xml
 )
