@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Cross-builds Allegro 4.4.3.1 and its jpgalleg add-on as static libraries for 64-bit Windows
+# with Debian's mingw-w64 compilers, from Debian's own source package, with the patches in
+# windows/allegro-patches applied, and installs them into build/windows/allegro (include/, lib/,
+# lib/pkgconfig/). Then links a small program against them and runs it under Wine on a private
+# virtual display, in a fresh Wine prefix, to see that the keyboard, mouse, timer and a windowed
+# screen start.
+#
+# The build is kept in build/windows and skipped while its stamp still matches the version, the
+# source checksum, the options and the patches; the Wine check then runs only with --check.
+#
+#   build-windows-allegro.sh [--check]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+
+check=0
+case "${1:-}" in
+  "") ;;
+  --check) check=1 ;;
+  *) echo "usage: $0 [--check]" >&2; exit 2 ;;
+esac
+
+version=4.4.3.1
+source_package=allegro4.4
+triplet=x86_64-w64-mingw32
+work=$top/build/windows
+prefix=$work/allegro
+stamp=$prefix/.stamp
+patches=("$top"/windows/allegro-patches/*.patch)
+
+# --- Debian packages, installed only when missing (as scripts/setup.sh does) ---------------------
+# wine64 alone runs 64-bit programs; "wine" brings the wine, wineboot and wineserver commands.
+needed=(g++-mingw-w64-x86-64-posix cmake make dpkg-dev patch pkg-config wine wine64 xvfb xauth
+  x11-utils ca-certificates)
+missing=()
+for p in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "installing Debian packages: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+fi
+
+# Allegro's CMake options: the library and jpgalleg only, static, nothing else to build.
+cmake_options=(-DCMAKE_BUILD_TYPE=Release -DSHARED=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off
+  -DWANT_LOGG=off -DWANT_JPGALLEG=on -DWANT_EXAMPLES=off -DWANT_TOOLS=off -DWANT_TESTS=off
+  -DWANT_DOCS=off)
+# What links with the static library on Windows: the PLATFORM_LIBS that Allegro's CMakeLists.txt
+# gives its WIN32 build (it writes no allegro-config or .pc file for Windows itself).
+platform_libs="-lkernel32 -luser32 -lgdi32 -lcomdlg32 -lole32 -ldinput -lddraw -ldxguid -lwinmm -ldsound"
+
+wanted_stamp() {
+  echo "allegro $version"
+  echo "options ${cmake_options[*]}"
+  echo "compiler $("$triplet-gcc-posix" -dumpfullversion)"
+  sha256sum "${patches[@]}" "$top/windows/toolchain-mingw64.cmake" \
+    "$top/scripts/build-windows-allegro.sh" | sed "s|$top/||"
+}
+
+link_flags() {
+  PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH="" \
+    pkg-config --static --cflags --libs jpgalleg
+}
+
+# --- Source: Debian's source package through a private apt configuration -------------------------
+# A deb-src line for the mirror and suite the machine already uses; the machine's own sources,
+# lists and caches stay as they are.
+fetch_source() {
+  local apt=$work/apt mirror suite
+  # The first archive (not security) address in the one-line or deb822 sources; missing files
+  # are skipped, and an empty answer is caught below.
+  mirror=$(grep -hsv '^[[:space:]]*#' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+    /etc/apt/sources.list.d/*.sources | grep -oE 'https?://[^ ]*/debian/?( |$)' | head -1 | tr -d ' ') || true
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  [ -n "$mirror" ] && [ -n "$suite" ] || { echo "no Debian mirror or suite found in /etc/apt" >&2; exit 1; }
+  rm -rf "$apt"
+  mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$apt/download"
+  touch "$apt/status"
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" \
+    >"$apt/sources.list"
+  local options=(-qq -o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+    -o "Dir::State::Lists=$apt/lists" -o "Dir::State::status=$apt/status"
+    -o "Dir::Cache=$apt" -o "Dir::Cache::archives=$apt/archives"
+    -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o Debug::NoLocking=1
+    -o APT::Sandbox::User=root)
+  apt-get "${options[@]}" update
+  # The mirror may answer 404 for the Debian tarball; only the .dsc and the upstream tarball are
+  # needed, so a failure here is judged by what arrived.
+  (cd "$apt/download" && apt-get "${options[@]}" source --download-only "$source_package" >/dev/null 2>&1) ||
+    echo "apt-get source did not fetch everything (the build needs only the .dsc and the upstream tarball)"
+  dsc=$(ls "$apt"/download/"${source_package}"_*.dsc 2>/dev/null | head -1)
+  [ -n "$dsc" ] || { echo "no .dsc for $source_package came through" >&2; exit 1; }
+  local dsc_version
+  dsc_version=$(sed -n 's/^Version: //p' "$dsc")
+  case "$dsc_version" in
+    *:"$version"-*|"$version"-*) ;;
+    *) echo "$source_package is $dsc_version here, this script builds $version" >&2; exit 1 ;;
+  esac
+  # apt checked the .dsc against the signed Sources index; the tarball is checked against the .dsc.
+  local line sum size name
+  line=$(sed -n '/^Checksums-Sha256:/,/^[^ ]/p' "$dsc" | grep -E " ${source_package}_${version}\.orig\.tar\.[a-z0-9]+$")
+  read -r sum size name <<<"$line"
+  tarball=$apt/download/$name
+  [ -f "$tarball" ] || { echo "the upstream tarball $name did not come through" >&2; exit 1; }
+  if [ "$(sha256sum "$tarball" | cut -d' ' -f1)" != "$sum" ] || [ "$(stat -c %s "$tarball")" != "$size" ]; then
+    echo "$name does not match the SHA256 checksum in $(basename "$dsc")" >&2
+    exit 1
+  fi
+  echo "$name matches the SHA256 checksum in $(basename "$dsc")"
+}
+
+build() {
+  local begun=$SECONDS src=$work/source
+  fetch_source
+  rm -rf "$src" "$work/build" "$prefix"
+  mkdir -p "$src"
+  tar -xf "$tarball" -C "$src" --strip-components=1 --no-same-owner
+  for p in "${patches[@]}"; do
+    echo "applying $(basename "$p")"
+    patch -d "$src" -p1 --forward --batch --quiet <"$p"
+  done
+  cmake -S "$src" -B "$work/build" --toolchain "$top/windows/toolchain-mingw64.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "${cmake_options[@]}" -Wno-dev >"$work/configure.log"
+  cmake --build "$work/build" -j"$(nproc)" >"$work/build.log" 2>&1 ||
+    { tail -30 "$work/build.log" >&2; exit 1; }
+  cmake --install "$work/build" >/dev/null
+
+  # pkg-config files from Allegro's own templates, which its CMake fills in for Unix only.
+  # ALLEGRO_STATICLINK keeps the headers from declaring everything as imported from a DLL.
+  mkdir -p "$prefix/lib/pkgconfig"
+  # The version is the one Allegro's CMake gives them (4.4.3), as in Debian's own .pc files.
+  local name pc_version
+  pc_version=$(sed -n 's/^set(ALLEGRO_VERSION \([0-9.]*\))$/\1/p' "$src/CMakeLists.txt")
+  for name in allegro jpgalleg; do
+    sed -e "s|@prefix@|$prefix|" -e 's|@libdir@|${prefix}/lib|' -e 's|@includedir@|${prefix}/include|' \
+      -e "s|@ALLEGRO_VERSION@|$pc_version|" -e 's|@lib_type@@lib_linkage@||' \
+      -e "s|^Cflags: \(.*\)|Cflags: \1 -DALLEGRO_STATICLINK|" \
+      "$src/misc/$name.pc.in" >"$prefix/lib/pkgconfig/$name.pc"
+  done
+  sed -i "s|@link_with@|$platform_libs|" "$prefix/lib/pkgconfig/allegro.pc"
+  sed -i "s| @link_with@||" "$prefix/lib/pkgconfig/jpgalleg.pc"
+
+  echo "Allegro $version and jpgalleg built and installed into ${prefix#"$top"/} in $((SECONDS - begun)) s"
+}
+
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(wanted_stamp)" ]; then
+  echo "Allegro $version for Windows in ${prefix#"$top"/} is up to date"
+  if [ $check = 0 ]; then
+    echo "link flags: -static $(link_flags)"
+    exit 0
+  fi
+else
+  rm -f "$stamp"
+  build
+  wanted_stamp >"$stamp"
+fi
+
+# --- Proof: link a program against the installed libraries and start it under Wine -------------
+smoke=$work/smoke
+mkdir -p "$smoke"
+cat >"$smoke/smoke.c" <<'EOF'
+#include <allegro.h>
+#include <jpgalleg.h>
+#include <stdio.h>
+
+int main(void)
+{
+   int init = allegro_init(), timer = install_timer(), keyboard = install_keyboard();
+   int mouse = install_mouse(), jpg = jpgalleg_init();
+   set_color_depth(32);
+   int gfx = set_gfx_mode(GFX_AUTODETECT_WINDOWED, 320, 200, 0, 0);
+   printf("allegro_init %d, install_timer %d, install_keyboard %d (%s), install_mouse %d (%s), "
+          "jpgalleg_init %d, set_gfx_mode %d\n", init, timer, keyboard,
+          keyboard_driver ? keyboard_driver->ascii_name : "none", mouse,
+          mouse_driver ? mouse_driver->ascii_name : "none", jpg, gfx);
+   fflush(stdout);
+   /* install_mouse() falls back to a driver without a mouse, which counts as a failure here. */
+   int failed = init || timer || keyboard || mouse <= 0 || !mouse_driver
+                || mouse_driver->id == MOUSEDRV_NONE || jpg || gfx;
+   allegro_exit();
+   return failed;
+}
+END_OF_MAIN()
+EOF
+# shellcheck disable=SC2046
+"$triplet-gcc-posix" -O2 -Wall -o "$smoke/smoke.exe" "$smoke/smoke.c" -static $(link_flags)
+echo "link flags: -static $(link_flags)"
+
+wineprefix=$(mktemp -d)
+trap 'WINEPREFIX=$wineprefix wineserver -k 2>/dev/null || true; rm -rf "$wineprefix"' EXIT
+export WINEPREFIX=$wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+status=0
+"$top/scripts/with-xvfb.sh" bash -c '
+  begun=$SECONDS
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+  echo "fresh Wine prefix ready in $((SECONDS - begun)) s"
+  timeout 60 wine "$1" </dev/null
+  result=$?
+  [ $result = 124 ] && echo "the program hung"
+  wineserver -k 2>/dev/null
+  wineserver -w
+  exit $result' bash "$smoke/smoke.exe" || status=$?
+if [ $status = 0 ]; then
+  echo "under Wine the keyboard, mouse, timer and a windowed screen started"
+else
+  echo "under Wine the program failed (status $status)" >&2
+fi
+exit $status
