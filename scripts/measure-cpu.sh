@@ -30,28 +30,47 @@ RESULTS=$results RUNS=${RUNS:-5} SAMPLE_SECONDS=${SAMPLE_SECONDS:-10} FLOOR=$PWD
 set -euo pipefail
 hz=$(getconf CLK_TCK)
 server=$(pgrep -P "$PPID" -x Xvfb | head -1)
-# One line per thread in creation order: CPU ticks and context switches so far.
+# CPU ticks and context switches so far of one thread.
+thread_count() {
+  local cpu switches
+  cpu=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/task/$2/stat")
+  switches=$(awk '/_ctxt_switches/ { s += $2 } END { print s }' "/proc/$1/task/$2/status")
+  echo "$cpu $switches"
+}
+# Four lines, "cpu switches" each: the main thread, the input thread, the timer thread (the one
+# named timer, else the third in creation order) and every other thread together.
 thread_counts() {
-  for t in $(ls "/proc/$1/task" | sort -n); do
-    local cpu switches
-    cpu=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/task/$t/stat")
-    switches=$(awk '/_ctxt_switches/ { s += $2 } END { print s }' "/proc/$1/task/$t/status")
-    echo "$cpu $switches"
+  local tasks t timer="" other_cpu=0 other_switches=0 c s
+  mapfile -t tasks < <(ls "/proc/$1/task" | sort -n)
+  for t in "${tasks[@]}"; do [ "$(cat "/proc/$1/task/$t/comm")" = timer ] && timer=$t; done
+  [ -z "$timer" ] && timer=${tasks[2]}
+  thread_count "$1" "${tasks[0]}"; thread_count "$1" "${tasks[1]}"; thread_count "$1" "$timer"
+  for t in "${tasks[@]:1}"; do
+    [ "$t" = "${tasks[1]}" ] || [ "$t" = "$timer" ] && continue
+    read -r c s < <(thread_count "$1" "$t")
+    other_cpu=$((other_cpu + c)); other_switches=$((other_switches + s))
   done
+  echo "$other_cpu $other_switches"
 }
 # The X server, all its threads together.
-server_counts() { thread_counts "$server" | awk '{ c += $1; s += $2 } END { print c, s }'; }
-# Game threads main, input, timer, then the server: "cpu wakeups" each, per second of the sample.
+server_counts() {
+  local t c s cpu=0 switches=0
+  for t in $(ls "/proc/$server/task"); do
+    read -r c s < <(thread_count "$server" "$t"); cpu=$((cpu + c)); switches=$((switches + s))
+  done
+  echo "$cpu $switches"
+}
+# Game threads main, input, timer, the others, then the server: "cpu wakeups" each, per second
+# of the sample.
 sample() {
   local game_before server_before game_after server_after
-  game_before=$(thread_counts "$1" | head -3); server_before=$(server_counts)
+  game_before=$(thread_counts "$1"); server_before=$(server_counts)
   sleep "$SAMPLE_SECONDS"
-  game_after=$(thread_counts "$1" | head -3); server_after=$(server_counts)
+  game_after=$(thread_counts "$1"); server_after=$(server_counts)
   paste -d' ' <(printf '%s\n%s\n' "$game_before" "$server_before") \
     <(printf '%s\n%s\n' "$game_after" "$server_after") |
     awk -v hz="$hz" -v s="$SAMPLE_SECONDS" \
-      '{ printf "%.2f %.1f ", ($3 - $1) * 100 / hz / s, ($4 - $2) / s }
-       END { for (n = NR; n < 4; ++n) printf "0 0 "; print "" }'
+      '{ printf "%.2f %.1f ", ($3 - $1) * 100 / hz / s, ($4 - $2) / s } END { print "" }'
 }
 window_of() { timeout 10 xdotool search --sync --name "^$1\$" | head -1; }
 # A pointer sweeping to and fro beside the buttons, 50 moves a second, for the whole sample.
@@ -100,13 +119,14 @@ for run in $(seq "$RUNS"); do
 done
 SCRIPT
 echo "percent of one core and wake-ups a second over ${SAMPLE_SECONDS:-10} s; median (min-max) of ${RUNS:-5} runs${PIN:+, pinned to cores $PIN}${XVFB_EXTRA_ARGS:+, Xvfb $XVFB_EXTRA_ARGS}"
-# A result line: label scenario run, then CPU and wake-ups of main, input, timer and server.
+# A result line: label scenario run, then CPU and wake-ups of main, input, timer, the other
+# threads and the server.
 awk '
   { key = $1 " " $2
-    for (c = 4; c <= 11; ++c) col[key, c] = col[key, c] " " $c
-    game = $4 + $6 + $8; all = game + $10
+    for (c = 4; c <= 13; ++c) col[key, c] = col[key, c] " " $c
+    game = $4 + $6 + $8 + $10; all = game + $12
     col[key, "game"] = col[key, "game"] " " game; col[key, "all"] = col[key, "all"] " " all
-    col[key, "wakes"] = col[key, "wakes"] " " ($5 + $7 + $9 + $11)
+    col[key, "wakes"] = col[key, "wakes"] " " ($5 + $7 + $9 + $11 + $13)
     if ($1 == "floor") floor[$3] = all; else ratio[key] = ratio[key] " " $3 ":" all
     if (!(key in seen)) { seen[key] = 1; keys[++nkeys] = key } }
   function med(list, fmt,   n, a, i, j, t) {
@@ -123,11 +143,11 @@ awk '
   END {
     printf "%-24s %-17s %-17s %-17s %-19s %-17s %-17s\n", "", "game CPU", "X CPU", "game + X CPU", "game + X / floor", "X wake-ups", "wake-ups, both"
     for (k = 1; k <= nkeys; ++k) { key = keys[k]
-      printf "%-24s %-17s %-17s %-17s %-19s %-17s %-17s\n", key, med(col[key, "game"], "%.2f"), med(col[key, 10], "%.2f"),
-        med(col[key, "all"], "%.2f"), ratios(key), med(col[key, 11], "%.0f"), med(col[key, "wakes"], "%.0f") }
-    printf "\nper thread, CPU %% and wake-ups a second (medians)\n%-24s %-15s %-15s %-15s\n", "", "main", "input", "timer"
+      printf "%-24s %-17s %-17s %-17s %-19s %-17s %-17s\n", key, med(col[key, "game"], "%.2f"), med(col[key, 12], "%.2f"),
+        med(col[key, "all"], "%.2f"), ratios(key), med(col[key, 13], "%.0f"), med(col[key, "wakes"], "%.0f") }
+    printf "\nper thread, CPU %% and wake-ups a second (medians)\n%-24s %-15s %-15s %-15s %-15s\n", "", "main", "input", "timer", "others"
     for (k = 1; k <= nkeys; ++k) { key = keys[k]; line = sprintf("%-24s", key)
-      for (c = 4; c <= 8; c += 2) { split(med(col[key, c], "%.2f"), m, " "); split(med(col[key, c + 1], "%.0f"), w, " ")
+      for (c = 4; c <= 10; c += 2) { split(med(col[key, c], "%.2f"), m, " "); split(med(col[key, c + 1], "%.0f"), w, " ")
         line = line sprintf(" %-15s", m[1] " / " w[1]) }
       print line }
   }' "$results"
