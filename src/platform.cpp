@@ -28,6 +28,7 @@
 #include "input.h"
 #include "input_thread.h"
 #include "ticks.h"
+#include "timer_thread.h"
 
 namespace {
 
@@ -126,7 +127,9 @@ int start_library() {
     // allegro.cfg (a damaged one can hang its parser).
     set_config_file("/dev/null");
     use_quiet_input_thread();
-    return allegro_init();
+    const int result = allegro_init();
+    if (result == 0) use_quiet_timer_thread();
+    return result;
 }
 #else
 // The input thread is started by allegro_init and inherits the slack; it is restored before the
@@ -137,6 +140,7 @@ int start_library() {
     prctl(PR_SET_TIMERSLACK, input_thread_slack_ns);
     const int result = allegro_init();
     prctl(PR_SET_TIMERSLACK, static_cast<long>(default_slack));
+    if (result == 0) use_quiet_timer_thread();
     return result;
 }
 #endif

@@ -9,7 +9,8 @@
 
 // Starts the library on its defaults (no allegro.cfg is read), with an input thread that sleeps
 // until the X server sends something (or, built without it, the library's own thread with its
-// wake-ups coalesced); returns allegro_init's result.
+// wake-ups coalesced) and a timer thread that sleeps until a timer is due; returns
+// allegro_init's result.
 int start_library();
 
 // Sends what this thread asked of the X server (a frame just copied to the window, the pointer
