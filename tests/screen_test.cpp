@@ -1,7 +1,7 @@
-// End to end on large screens: the real game binary on a virtual screen of its own (1920 x 1080
-// or 3840 x 2160) under a real window manager, in full screen, in a scaled window, and with bad
-// option values. Everything is judged in the picture's own coordinates, read back from the
-// screen through the nearest-neighbour mapping.
+// End to end on large screens: the real game binary on a virtual screen of its own (1920 x 1080,
+// 3840 x 2160, or two monitors side by side) under a real window manager, in full screen, in a
+// scaled window, and with bad option values. Everything is judged in the picture's own coordinates,
+// read back from the screen through the nearest-neighbour mapping.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "x11.h"
@@ -73,13 +74,16 @@ bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) 
     return true;
 }
 
-// A virtual screen of the given size with openbox on it, for one test; DISPLAY points at it
-// meanwhile. The window manager keeps its files in a folder of the test's own.
+// A virtual screen of the given size with a window manager on it (openbox unless named), for one
+// test; DISPLAY points at it meanwhile. The window manager keeps its files in a folder of the
+// test's own. Each of `randr` is an xrandr command line run before the window manager starts,
+// so that it finds the monitors they make.
 class private_screen {
   public:
-    private_screen(int w, int h) {
+    private_screen(int w, int h, const std::string& manager = "openbox",
+                   const std::vector<std::string>& randr = {}) {
         try {
-            start(w, h);
+            start(w, h, manager, randr);
         } catch (...) {
             shut();
             throw;
@@ -92,7 +96,7 @@ class private_screen {
     fs::path home_ = fs::temp_directory_path() / ("magicbats-screen-" + std::to_string(getpid()));
     std::string old_display_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
 
-    void start(int w, int h) {
+    void start(int w, int h, const std::string& manager, const std::vector<std::string>& randr) {
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("no pipe");
         const std::string size = std::to_string(w) + "x" + std::to_string(h) + "x24";
@@ -105,15 +109,22 @@ class private_screen {
         close(fds[0]);
         if (number.empty()) throw std::runtime_error("Xvfb did not start");
         setenv("DISPLAY", (":" + number).c_str(), 1);
+        for (const std::string& args : randr) {
+            if (std::system(("xrandr " + args + " >/dev/null").c_str()) != 0)
+                throw std::runtime_error("xrandr " + args + " failed");
+        }
         fs::create_directories(home_);
-        wm_ = spawn({"openbox", "--sm-disable"}, home_ / "openbox.log", [this] {
+        const std::vector<std::string> command =
+            manager == "openbox" ? std::vector<std::string>{manager, "--sm-disable"}
+                                 : std::vector<std::string>{manager};
+        wm_ = spawn(command, home_ / "manager.log", [this] {
             for (const char* v :
                  {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
                 setenv(v, home_.c_str(), 1);
         });
         if (!within(10s, window_manager_running)) {
-            std::ifstream log(home_ / "openbox.log");
-            throw std::runtime_error("openbox did not start: " +
+            std::ifstream log(home_ / "manager.log");
+            throw std::runtime_error(manager + " did not start: " +
                                      std::string((std::istreambuf_iterator<char>(log)), {}));
         }
     }
@@ -424,3 +435,96 @@ TEST(options, a_bad_value_gets_the_usage_on_stderr_and_status_2) {
         EXPECT_NE(errors.find("Usage: magicbats [--fullscreen] [--scale N]"), std::string::npos);
     }
 }
+
+namespace {
+
+// The window managers full screen is tried under: each places, decorates and fills the screen
+// in its own way.
+const char* const managers[] = {"openbox", "icewm"};
+
+// The game's full screen on a monitor: its place on the desktop, and the picture's on it.
+struct monitor_view {
+    placement monitor;
+    shown_at picture;
+};
+// One 3200 x 1080 screen split into two monitors side by side.
+const monitor_view left_monitor{{0, 0, 1920, 1080}, {240, 0, 1440, 1080}};
+const monitor_view right_monitor{{1920, 0, 1280, 1024}, {0, 32, 1280, 960}};
+
+struct monitor_case {
+    const char* name;
+    bool right_primary;
+    bool by_f11;  // from the window moved onto the monitor; else started with --fullscreen
+    monitor_view expected;
+};
+const monitor_case monitor_cases[] = {
+    {"started_on_the_primary_one", true, false, right_monitor},
+    {"f11_from_the_right_one", false, true, right_monitor},
+    {"f11_from_the_left_one", true, true, left_monitor},
+};
+
+void PrintTo(const monitor_case& c, std::ostream* out) { *out << c.name; }
+
+// As RandR and Xinerama report them; the primary one named with a star.
+std::vector<std::string> two_monitors(bool right_primary) {
+    return {std::string("--setmonitor ") + (right_primary ? "" : "*") +
+                "left 1920/508x1080/286+0+0 screen",
+            std::string("--setmonitor ") + (right_primary ? "*" : "") +
+                "right 1280/339x1024/271+1920+0 none"};
+}
+
+bool centre_on(unsigned long window, const placement& monitor) {
+    const placement p = placement_of(window);
+    const int x = p.x + p.w / 2, y = p.y + p.h / 2;
+    return x >= monitor.x && x < monitor.x + monitor.w && y >= monitor.y &&
+           y < monitor.y + monitor.h;
+}
+
+// The whole window shows the menu scaled into its place; Start lights under the pointer and a
+// click on it starts a game with the wizard at the pointer's row.
+void plays_on(unsigned long w, const monitor_view& v) {
+    point(w, 5, 5);  // on a bar: neither button lit
+    EXPECT_TRUE(within(2s, [&] {
+        return pixels_off_the_scaled_menu(w, v.picture, v.monitor.w, v.monitor.h) == 0;
+    }));
+    point_at(w, v.picture, 385, 115);
+    EXPECT_TRUE(shows(w, v.picture, "start2.bmp", 300, 100));
+    xdotool("click 1");
+    point_at(w, v.picture, 300, 250);
+    EXPECT_TRUE(wizard_at(w, v.picture, 250));
+}
+
+using manager_and_monitor = std::tuple<const char*, monitor_case>;
+class full_screen_monitor : public ::testing::TestWithParam<manager_and_monitor> {};
+
+}  // namespace
+
+TEST_P(full_screen_monitor, covers_the_one_monitor_the_window_is_on_at_its_size) {
+    const auto& [manager, c] = GetParam();
+    private_screen screen(3200, 1080, manager, two_monitors(c.right_primary));
+    game_process game(c.by_f11 ? std::vector<std::string>{}
+                               : std::vector<std::string>{"--fullscreen"});
+    const unsigned long w = wait_for_window("Magic Bats", 5000);
+    ASSERT_NE(w, 0u);
+    if (c.by_f11) {
+        ASSERT_TRUE(within(3s, [&] { return placement_of(w).w == 800; }));
+        const placement& m = c.expected.monitor;
+        xdotool("windowmove " + std::to_string(w) + " " + std::to_string(m.x + 100) + " " +
+                std::to_string(m.y + 100));
+        ASSERT_TRUE(within(3s, [&] { return centre_on(w, m); }));
+        xdotool("key F11");
+    }
+    ASSERT_TRUE(placed(w, c.expected.monitor)) << "the window covers the monitor";
+    plays_on(w, c.expected);
+    send_close_request(w);
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(managers, full_screen_monitor,
+                         ::testing::Combine(::testing::ValuesIn(managers),
+                                            ::testing::ValuesIn(monitor_cases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_" +
+                                    std::get<1>(info.param).name;
+                         });

@@ -5,11 +5,9 @@
 #include <unistd.h>
 #include <xalleg.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform.h"
 
@@ -21,21 +19,6 @@ extern const unsigned long magicbats_window_icon_argb[], magicbats_window_icon_a
 // The library's own step after each drawing call on the screen: convert what changed if the
 // window's pixel format needs it, then put that block of the window's image on the window.
 extern "C" void _xwin_update_screen(int x, int y, int w, int h);
-
-namespace {
-
-// The window manager's answer shows as the window at the screen's corner and size.
-bool covers_screen(Display* x, Window w) {
-    Window child = 0;
-    int left = -1, top = -1;
-    XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &left, &top, &child);
-    XWindowAttributes a{};
-    XGetWindowAttributes(x, w, &a);
-    return left == 0 && top == 0 && a.width == DisplayWidth(x, DefaultScreen(x)) &&
-           a.height == DisplayHeight(x, DefaultScreen(x));
-}
-
-}  // namespace
 
 // The icon and the window's class name are read when the library makes its window.
 void name_window() {
@@ -83,28 +66,3 @@ void protect_window_memory() {
         shmctl(id, IPC_RMID, nullptr);
     }
 }
-
-// Asked of the window manager (_NET_WM_STATE_FULLSCREEN), on a connection of our own, so the
-// library's input thread keeps its own to itself.
-void show_over_whole_screen() {
-    Display* x = XOpenDisplay(nullptr);
-    if (!x) return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = _xwin.wm_window;
-    event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 1;  // add
-    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False));
-    event.xclient.data.l[3] = 1;  // asked by the application
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XSync(x, False);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (!covers_screen(x, _xwin.wm_window) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    XCloseDisplay(x);
-}
-
-// The library's new windowed mode already brings the window back to its size.
-void show_as_plain_window() {}
