@@ -54,6 +54,9 @@ screen_area window_monitor();
 // Shows the window over that monitor, at its resolution and without a mode switch, and waits up
 // to a second for it to get there.
 void show_full_screen(const screen_area& monitor);
+// True once after the monitors or the window's size changed (a resolution changed, a laptop
+// docked): a full screen then follows its monitor.
+bool monitors_changed();
 // Shows it as a plain window again, after full screen.
 void show_as_plain_window();
 

@@ -131,6 +131,13 @@ void switch_fullscreen() {
     open_full_screen(window_monitor());
 }
 
+// The monitor changed size or place under the full screen: it is opened again on the monitor as
+// it is now, as a new size would leave the picture cut off or small.
+void follow_monitor() {
+    const screen_area monitor = window_monitor();
+    if (monitor != shown_monitor) open_full_screen(monitor);
+}
+
 // The window the player asked for, or the largest that fits the primary monitor; or full screen
 // on that monitor.
 void open_first_view(display_choice choice) {
@@ -195,7 +202,11 @@ void draw_masked(BITMAP* picture, int x, int y) {
 }
 
 void present() {
-    if (fullscreen_switch_requested()) switch_fullscreen();
+    if (fullscreen_switch_requested()) {
+        switch_fullscreen();
+    } else if (monitors_changed() && shown.fullscreen) {
+        follow_monitor();
+    }
     if (scaled) {
         present_scaled();
         return;

@@ -183,9 +183,17 @@ class game_process {
 // Where the 800 x 600 picture lies on the window: its corner and size.
 struct shown_at {
     int x, y, w, h;
-    // The window column and row at the middle of picture pixel (px, py).
-    int column(int px) const { return x + (2 * px + 1) * w / 1600; }
-    int row(int py) const { return y + (2 * py + 1) * h / 1200; }
+    // The window column and row in the middle of the span that shows picture pixel (px, py).
+    int column(int px) const { return x + middle(px, w, 800); }
+    int row(int py) const { return y + middle(py, h, 600); }
+    // The game shows window column c as picture column c * picture / size, rounded down: so
+    // pixel p spans the columns from p * size / picture up to (p + 1) * size / picture, each
+    // rounded up. At 1.2 times, the middle of p's unrounded span can fall on p - 1.
+    static int middle(int p, int size, int picture) {
+        const int first = (p * size + picture - 1) / picture;
+        const int end = ((p + 1) * size + picture - 1) / picture;
+        return (first + end - 1) / 2;
+    }
 };
 
 // The picture's pixels as the window shows them: each read at the middle of its span.
@@ -528,3 +536,53 @@ INSTANTIATE_TEST_SUITE_P(managers, full_screen_monitor,
                              return std::string(std::get<0>(info.param)) + "_" +
                                     std::get<1>(info.param).name;
                          });
+
+namespace {
+
+// A resolution set with xrandr while the game is in full screen, and the full screen after it.
+struct resolution_step {
+    const char* size;
+    monitor_view expected;
+};
+const resolution_step resolution_steps[] = {
+    {"1280x720", {{0, 0, 1280, 720}, {160, 0, 960, 720}}},
+    {"1920x1080", {{0, 0, 1920, 1080}, {240, 0, 1440, 1080}}},
+};
+
+class full_screen_resolution : public ::testing::TestWithParam<const char*> {};
+
+}  // namespace
+
+// As when a laptop is docked: the screen's size changes under the full screen, and back.
+TEST_P(full_screen_resolution, follows_the_monitor_to_a_new_size_and_back_without_a_restart) {
+    private_screen screen(1920, 1080, GetParam());
+    game_process game({"--fullscreen"});
+    const unsigned long w = wait_for_window("Magic Bats", 5000);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(placed(w, {0, 0, 1920, 1080}));
+    for (const resolution_step& step : resolution_steps) {
+        SCOPED_TRACE(step.size);
+        const monitor_view& v = step.expected;
+        // Shrinking the screen below its one output's mode, xrandr fails to light that output
+        // again, yet the screen takes the size: what the game shows is judged instead.
+        std::system((std::string("xrandr --fb ") + step.size + " >/dev/null 2>&1").c_str());
+        ASSERT_TRUE(placed(w, v.monitor)) << "the window follows the screen";
+        plays_on(w, v);
+        xdotool("key Escape");
+        // F11 twice: the window, then full screen again at the new size.
+        xdotool("key F11");
+        EXPECT_TRUE(within(3s, [&] { return placement_of(w).w == 800; }));
+        xdotool("key F11");
+        EXPECT_TRUE(placed(w, v.monitor)) << "F11 opens the new size";
+        point(w, 5, 5);
+        EXPECT_TRUE(within(2s, [&] {
+            return pixels_off_the_scaled_menu(w, v.picture, v.monitor.w, v.monitor.h) == 0;
+        }));
+    }
+    send_close_request(w);
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(managers, full_screen_resolution, ::testing::ValuesIn(managers),
+                         [](const auto& info) { return std::string(info.param); });

@@ -1,8 +1,11 @@
+#include "full_screen.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <allegro.h>
 #include <xalleg.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -33,6 +36,10 @@ screen_area whole_screen(Display* x) {
     XGetWindowAttributes(x, DefaultRootWindow(x), &root);
     return {0, 0, root.width, root.height};
 }
+
+// Set by the window watch's thread, read by the main thread at its next present.
+std::atomic<bool> monitor_change{false};
+int randr_event_base = -1;
 
 bool holds(const screen_area& a, int x, int y) {
     return x >= a.x && x < a.x + a.w && y >= a.y && y < a.y + a.h;
@@ -127,3 +134,17 @@ void show_full_screen(const screen_area& monitor) {
 
 // The library's new windowed mode already brings the window back to its size.
 void show_as_plain_window() {}
+
+bool monitors_changed() { return monitor_change.exchange(false); }
+
+void watch_monitors(Display* display) {
+    int error_base = 0;
+    if (!XRRQueryExtension(display, &randr_event_base, &error_base)) return;
+    XRRSelectInput(display, DefaultRootWindow(display), RRScreenChangeNotifyMask);
+}
+
+void note_monitor_event(const XEvent& event) {
+    if (event.type == ConfigureNotify ||
+        (randr_event_base >= 0 && event.type == randr_event_base + RRScreenChangeNotify))
+        monitor_change = true;
+}
