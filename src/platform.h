@@ -57,6 +57,9 @@ void show_full_screen(const screen_area& monitor);
 // True once after the monitors or the window's size changed (a resolution changed, a laptop
 // docked): a full screen then follows its monitor.
 bool monitors_changed();
+// Whether the full-screen key (F11) is down on the keyboard now, whichever window has the
+// keyboard. Safe in the library's keyboard callback.
+bool fullscreen_key_down();
 // Shows it as a plain window again, after full screen.
 void show_as_plain_window();
 

@@ -24,6 +24,10 @@
 
 #include "x11.h"
 
+// After GoogleTest: Xlib defines None and Bool as macros.
+#include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -585,4 +589,119 @@ TEST_P(full_screen_resolution, follows_the_monitor_to_a_new_size_and_back_withou
 }
 
 INSTANTIATE_TEST_SUITE_P(managers, full_screen_resolution, ::testing::ValuesIn(managers),
+                         [](const auto& info) { return std::string(info.param); });
+
+namespace {
+
+// The game's window as another client sees it: its maps, one for each graphics mode the game
+// switches to, since the library unmaps the window and maps it again for each.
+class window_maps {
+  public:
+    explicit window_maps(unsigned long window) : window_(window) {
+        if (!display_) throw std::runtime_error("no X display");
+        XSelectInput(display_, window_, StructureNotifyMask);
+        XSync(display_, False);
+    }
+    ~window_maps() { XCloseDisplay(display_); }
+    window_maps(const window_maps&) = delete;
+    window_maps& operator=(const window_maps&) = delete;
+    // The maps since the watch began.
+    int count() {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            count_ += event.type == MapNotify && event.xmap.window == window_;
+        }
+        return count_;
+    }
+
+  private:
+    Display* display_ = XOpenDisplay(nullptr);
+    unsigned long window_;
+    int count_ = 0;
+};
+
+// The pixmaps the X server keeps for the client that made the window (XRes).
+int pixmaps_of(unsigned long window) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) throw std::runtime_error("no X display");
+    int events = 0, errors = 0, clients = 0, types = 0;
+    XResClient* client = nullptr;
+    XResType* type = nullptr;
+    int pixmaps = -1;
+    if (XResQueryExtension(d, &events, &errors) && XResQueryClients(d, &clients, &client)) {
+        for (int n = 0; n < clients; ++n) {
+            if ((window & ~client[n].resource_mask) != client[n].resource_base) continue;
+            if (!XResQueryClientResources(d, client[n].resource_base, &types, &type)) break;
+            const Atom pixmap = XInternAtom(d, "PIXMAP", False);
+            pixmaps = 0;
+            for (int t = 0; t < types; ++t)
+                if (type[t].resource_type == pixmap) pixmaps += type[t].count;
+            XFree(type);
+        }
+        XFree(client);
+    }
+    XCloseDisplay(d);
+    if (pixmaps < 0) throw std::runtime_error("the window's client is not on the server");
+    return pixmaps;
+}
+
+const placement whole_1920{0, 0, 1920, 1080};
+const shown_at full_1920{240, 0, 1440, 1080};
+
+class full_screen_key : public ::testing::TestWithParam<const char*> {
+  protected:
+    private_screen screen_{1920, 1080, GetParam()};
+    game_process game_{{}};
+    unsigned long window_ = wait_for_window("Magic Bats", 5000);
+
+    bool in_window() {
+        return within(3s, [&] { return placement_of(window_).w == 800; });
+    }
+    void close_the_game() {
+        send_close_request(window_);
+        EXPECT_EQ(game_.wait_exit(), 0);
+        EXPECT_EQ(game_.errors(), "");
+    }
+};
+
+}  // namespace
+
+TEST_P(full_screen_key, held_for_a_second_switches_once) {
+    ASSERT_NE(window_, 0u);
+    ASSERT_TRUE(in_window());
+    window_maps maps(window_);
+    // The key's auto-repeat starts within the second.
+    xdotool("keydown F11");
+    std::this_thread::sleep_for(1s);
+    xdotool("keyup F11");
+    ASSERT_TRUE(placed(window_, whole_1920));
+    // Start lit under the pointer, moved after the release: the frames after it are shown, so
+    // any switch the key asked for is made.
+    point_at(window_, full_1920, 385, 115);
+    EXPECT_TRUE(shows(window_, full_1920, "start2.bmp", 300, 100));
+    EXPECT_EQ(maps.count(), 1);
+    xdotool("key F11");
+    EXPECT_TRUE(in_window()) << "the next press switches again";
+    EXPECT_EQ(maps.count(), 2);
+    close_the_game();
+}
+
+TEST_P(full_screen_key, fifty_switches_leave_the_server_no_more_pixmaps_than_two) {
+    ASSERT_NE(window_, 0u);
+    ASSERT_TRUE(in_window());
+    const auto switch_twice = [&] {
+        xdotool("key F11");
+        if (!placed(window_, whole_1920)) return false;
+        xdotool("key F11");
+        return in_window();
+    };
+    ASSERT_TRUE(switch_twice());
+    const int after_two = pixmaps_of(window_);
+    for (int n = 0; n < 24; ++n) ASSERT_TRUE(switch_twice()) << "switches " << 2 * n + 3;
+    EXPECT_EQ(pixmaps_of(window_), after_two);
+    close_the_game();
+}
+
+INSTANTIATE_TEST_SUITE_P(managers, full_screen_key, ::testing::ValuesIn(managers),
                          [](const auto& info) { return std::string(info.param); });

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
 #include <allegro.h>
 #include <xalleg.h>
 
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "input_thread.h"
 #include "platform.h"
 
 namespace {
@@ -130,6 +132,19 @@ void show_full_screen(const screen_area& monitor) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!covers(x.get(), _xwin.wm_window, monitor) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// On the library's connection, under its lock, which the keyboard callback already holds.
+bool fullscreen_key_down() {
+    if (!_xwin.display) return false;
+    XLOCK();
+    char keys[32] = {};
+    const KeyCode f11 = XKeysymToKeycode(_xwin.display, XK_F11);
+    XQueryKeymap(_xwin.display, keys);
+    // The round trip may have read events off the connection the input thread sleeps on.
+    hand_queued_events_to_input_thread();
+    XUNLOCK();
+    return f11 != 0 && (keys[f11 / 8] >> (f11 % 8) & 1);
 }
 
 // The library's new windowed mode already brings the window back to its size.

@@ -1,5 +1,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <allegro.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -20,10 +21,38 @@ extern const unsigned long magicbats_window_icon_argb[], magicbats_window_icon_a
 // window's pixel format needs it, then put that block of the window's image on the window.
 extern "C" void _xwin_update_screen(int x, int y, int w, int h);
 
+namespace {
+
+void (*library_window_defaults)() = nullptr;
+
+// The library sets the window's name, class and hints again at every graphics mode, with a new
+// icon pixmap and mask made from allegro_icon each time, and never frees the pair it made
+// before: each switch left two pixmaps on the server. Called under the library's lock.
+void set_window_defaults() {
+    Display* x = _xwin.display;
+    XWMHints* old = _xwin.wm_window != None ? XGetWMHints(x, _xwin.wm_window) : nullptr;
+    library_window_defaults();
+    if (!old) return;
+    XWMHints* now = XGetWMHints(x, _xwin.wm_window);
+    const auto replaced = [&](long flag, Pixmap XWMHints::*pixmap) {
+        return (old->flags & flag) && !(now && (now->flags & flag) && now->*pixmap == old->*pixmap);
+    };
+    if (replaced(IconPixmapHint, &XWMHints::icon_pixmap)) XFreePixmap(x, old->icon_pixmap);
+    if (replaced(IconMaskHint, &XWMHints::icon_mask)) XFreePixmap(x, old->icon_mask);
+    if (now) XFree(now);
+    XFree(old);
+}
+
+}  // namespace
+
 // The icon and the window's class name are read when the library makes its window.
 void name_window() {
     allegro_icon = magicbats_window_icon;
     xwin_set_window_name("magicbats", "magicbats");
+    if (!library_window_defaults) {
+        library_window_defaults = _xwin_window_defaultor;
+        _xwin_window_defaultor = set_window_defaults;
+    }
 }
 
 // _NET_WM_ICON, which panels read, on the top-level window the window manager sees (the library
