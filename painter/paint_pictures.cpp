@@ -461,8 +461,8 @@ void paint_icons(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     const canvas art = icon_art();
     // the small sizes are what panels and menus ask for
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        write_png(size == 256 ? art : scaled(art, size),
+    for (int size : icon_sizes) {
+        write_png(size == art.w ? art : scaled(art, size),
                   (dir / ("magicbats-" + std::to_string(size) + ".png")).string());
     }
     write_window_icon_source(scaled(art, 48), {scaled(art, 16), scaled(art, 32), scaled(art, 48)},
