@@ -2,9 +2,8 @@
 # Checks that every place stating the version states debian/changelog's: the game's --version,
 # the newest release of the AppStream metadata and the README.
 # Usage: check-version.sh GAME_COMMAND... (the game, after an emulator for a cross build)
-set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 game=("$@")
-cd "$(dirname "$0")/.."
 version=$(sed -n '1s/^magicbats (\([^)]*\)).*/\1/p' debian/changelog)
 [ -n "$version" ] || { echo "FAIL: debian/changelog does not start with 'magicbats (VERSION)'" >&2; exit 1; }
 status=0

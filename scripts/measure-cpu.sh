@@ -11,11 +11,8 @@
 #   XVFB_EXTRA_ARGS="-extension MIT-SHM"     the X server without shared memory
 #
 # A measurement, not a test: medians and ranges of the runs; compare figures of one run.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/setup.sh test
-cmake --preset dev >/dev/null
-scripts/build.sh magicbats cpu_floor >/dev/null
+source "$(dirname "$0")/lib.sh"
+dev_build magicbats cpu_floor
 builds=("$@")
 [ ${#builds[@]} -eq 0 ] && builds=(build)
 for b in "${builds[@]}"; do
