@@ -109,38 +109,35 @@ std::vector<unsigned char> buffer;
 
 std::string error_text() { return errno != 0 ? std::strerror(errno) : "read error"; }
 
-// Reads the opened file whole into the buffer with one read; empty when it could.
-std::string read_whole(std::FILE* file, file_bytes& bytes) {
-    // Unbuffered: the one read goes straight into our buffer, not through the stream's.
-    if (std::setvbuf(file, nullptr, _IONBF, 0) != 0 || std::fseek(file, 0, SEEK_END) != 0) {
-        return error_text();
+// Why the file's size could not be had: it is missing, or not a regular file (a pipe, a device
+// or a folder, refused before it is opened, since opening one could block), or the error.
+std::string why_no_size(const std::string& path, const std::error_code& error) {
+    std::error_code ignored;
+    const std::filesystem::file_type type = std::filesystem::status(path, ignored).type();
+    if (type == std::filesystem::file_type::not_found) return "file is missing";
+    if (type != std::filesystem::file_type::none && type != std::filesystem::file_type::regular) {
+        return "not a regular file";
     }
-    const long size = std::ftell(file);
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) return error_text();
-    if (static_cast<std::uint64_t>(size) > max_file_size) {
-        return "file is larger than any picture the game shows";
-    }
-    if (buffer.size() < static_cast<std::size_t>(size)) buffer.resize(size);
-    const std::size_t got = std::fread(buffer.data(), 1, size, file);
-    if (std::ferror(file)) return error_text();
-    bytes = file_bytes(buffer.data(), got);
-    return "";
+    return error.message();
 }
 
-// Reads the whole file into the buffer; empty when it could. A pipe or a device is refused
-// before it is opened, since opening one could block. The check then judges the bytes held,
-// whatever happens to the file afterwards.
+// Reads the whole file into the buffer with one read; empty when it could. The check then judges
+// the bytes held, whatever happens to the file afterwards.
 std::string read_picture_file(const std::string& path, file_bytes& bytes) {
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return "file is missing";
-    if (status.type() == std::filesystem::file_type::none) return error.message();
-    if (status.type() != std::filesystem::file_type::regular) return "not a regular file";
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return why_no_size(path, error);
+    if (size > max_file_size) return "file is larger than any picture the game shows";
     errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "rb");  // binary: no newline translation
     if (!file) return errno == ENOENT ? "file is missing" : error_text();
-    const std::string problem = read_whole(file, bytes);
+    // Unbuffered: the one read goes straight into our buffer, not through the stream's.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    if (buffer.size() < size) buffer.resize(size);
+    const std::size_t got = std::fread(buffer.data(), 1, size, file);
+    const std::string problem = std::ferror(file) ? error_text() : "";
     std::fclose(file);
+    bytes = file_bytes(buffer.data(), got);
     return problem;
 }
 
@@ -177,21 +174,22 @@ void decode_8bit(file_bytes bytes, const bmp_layout& layout, BITMAP* into) {
     for (std::size_t i = 0; i < palette.size(); ++i) {
         palette[i] = make(bytes.data() + headers_size + 4 * i);  // all 8 bits of each channel
     }
+    const int width = layout.width;  // a local: the pixel stores could alias the layout's
     for (int y = 0; y < layout.height; ++y) {
         const unsigned char* from = file_row(bytes, layout, y);
         std::uint32_t* to = bitmap_row(into, y);
-        for (int x = 0; x < layout.width; ++x) to[x] = palette[from[x]];
+        for (int x = 0; x < width; ++x) to[x] = palette[from[x]];
     }
 }
 
 // 24 and 32 bits a pixel: blue, green, red (and an unused byte).
 void decode_direct(file_bytes bytes, const bmp_layout& layout, BITMAP* into) {
     const pixel_maker make;
-    const int step = layout.bits / 8;
+    const int step = layout.bits / 8, width = layout.width;
     for (int y = 0; y < layout.height; ++y) {
         const unsigned char* from = file_row(bytes, layout, y);
         std::uint32_t* to = bitmap_row(into, y);
-        for (int x = 0; x < layout.width; ++x) to[x] = make(from + step * x);
+        for (int x = 0; x < width; ++x) to[x] = make(from + step * x);
     }
 }
 
