@@ -11,11 +11,8 @@
 #   PIN=0,1 scripts/measure-fullscreen.sh          everything pinned to those cores with taskset
 #
 # A measurement, not a test: compare figures of one run.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/setup.sh test
-cmake --preset dev >/dev/null
-scripts/build.sh magicbats cpu_floor >/dev/null
+source "$(dirname "$0")/lib.sh"
+dev_build magicbats cpu_floor
 builds=("$@")
 [ ${#builds[@]} -eq 0 ] && builds=(build)
 for b in "${builds[@]}"; do
