@@ -6,7 +6,7 @@
 #   setup.sh cross     the test set, and the cross compilers and qemu-user for other architectures
 source "$(dirname "$0")/lib.sh"
 
-game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev
+game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev libxcursor-dev
   libxrandr-dev)
 test=("${game[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
   imagemagick valgrind desktop-file-utils appstream man-db openbox

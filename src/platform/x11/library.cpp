@@ -2,6 +2,7 @@
 #include <sys/prctl.h>
 #include <xalleg.h>
 
+#include "desktop_pointer.h"
 #include "input_thread.h"
 #include "platform.h"
 #include "timer_thread.h"
@@ -25,7 +26,10 @@ int start_library() {
     set_config_file("/dev/null");
     use_quiet_input_thread();
     const int result = allegro_init();
-    if (result == 0) use_quiet_timer_thread();
+    if (result == 0) {
+        use_quiet_timer_thread();
+        use_desktop_pointer();
+    }
     return result;
 }
 #else
@@ -38,7 +42,10 @@ int start_library() {
     prctl(PR_SET_TIMERSLACK, input_thread_slack_ns);
     const int result = allegro_init();
     prctl(PR_SET_TIMERSLACK, static_cast<long>(default_slack));
-    if (result == 0) use_quiet_timer_thread();
+    if (result == 0) {
+        use_quiet_timer_thread();
+        use_desktop_pointer();
+    }
     return result;
 }
 #endif
