@@ -25,13 +25,32 @@ namespace {
 
 void (*library_window_defaults)() = nullptr;
 
+// The process and the machine behind the window, so that a desktop can offer to end a game that
+// stopped answering (_NET_WM_PID counts only beside WM_CLIENT_MACHINE).
+void name_window_owner(Display* x, Window w) {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        char* names[] = {host};
+        XTextProperty machine{};
+        if (XStringListToTextProperty(names, 1, &machine)) {
+            XSetWMClientMachine(x, w, &machine);
+            XFree(machine.value);
+        }
+    }
+    const long pid = getpid();
+    XChangeProperty(x, w, XInternAtom(x, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+}
+
 // The library sets the window's name, class and hints again at every graphics mode, with a new
 // icon pixmap and mask made from allegro_icon each time, and never frees the pair it made
-// before: each switch left two pixmaps on the server. Called under the library's lock.
+// before: each switch left two pixmaps on the server. It runs as each new window is made too,
+// which is where its owner is named. Called under the library's lock.
 void set_window_defaults() {
     Display* x = _xwin.display;
     XWMHints* old = _xwin.wm_window != None ? XGetWMHints(x, _xwin.wm_window) : nullptr;
     library_window_defaults();
+    if (_xwin.wm_window != None) name_window_owner(x, _xwin.wm_window);
     if (!old) return;
     XWMHints* now = XGetWMHints(x, _xwin.wm_window);
     const auto replaced = [&](long flag, Pixmap XWMHints::*pixmap) {
