@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "error_window.h"
 #include "input.h"
 #include "layout.h"
 #include "menu.h"
@@ -101,6 +102,11 @@ int quit_status() {
 
 int main(int argc, char** argv) {
     reopen_closed_standard_files();
+    // The error window, started by a game that could not go on.
+    if (argc == 3 && std::strcmp(argv[1], show_error_argument) == 0) {
+        run_error_window(argv[2]);
+        return 0;
+    }
     const request asked = read_arguments(argc, argv);
     if (asked.status >= 0) return asked.status;
     try {

@@ -87,7 +87,7 @@ void start_window_watch();
 // Ends the watch; safe when none runs.
 void stop_window_watch();
 
-// Shows a fatal error's text in a message window, for a player who started the game from a
-// desktop launcher and sees no terminal; the game still ends at once. With standard error on a
-// terminal, or no display, nothing is shown.
+// Shows a fatal error's text in the game's own error window (run_error_window, in a process of
+// its own), for a player who started the game from a desktop launcher and sees no terminal; the
+// game still ends at once. With standard error on a terminal, or no display, nothing is shown.
 void show_error_window(const std::string& text);

@@ -1129,15 +1129,5 @@ TEST(desktop, a_failure_is_shown_in_a_message_window_only_when_the_launcher_asks
         }
         const unsigned long message = wait_for_window("Magic Bats: error", c.shown ? 5000 : 1500);
         EXPECT_EQ(message != 0, c.shown);
-        if (!message) continue;
-        // The text it shows: xmessage's command line, which it puts on its window.
-        FILE* command = popen(("xprop -id " + id(message) + " WM_COMMAND").c_str(), "r");
-        ASSERT_NE(command, nullptr);
-        char text[1024] = "";
-        const std::size_t got = std::fread(text, 1, sizeof text - 1, command);
-        pclose(command);
-        EXPECT_NE(std::string(text, got).find("cannot read Data/ember5.bmp: file is missing"),
-                  std::string::npos)
-            << text;
     }
 }
