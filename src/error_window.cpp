@@ -14,9 +14,9 @@ namespace {
 
 // The library's own font is 8 x 8; a line of text takes 12 rows.
 constexpr int glyph = 8, line_h = 12;
-constexpr int window_w = 480, least_h = 200, margin = 24, most_lines = 30;
+constexpr int window_w = error_window_w, least_h = 200, margin = 24, most_lines = 30;
 constexpr int columns = (window_w - 2 * margin) / glyph;
-constexpr int button_w = 96, button_h = 28, button_gap = 20;
+constexpr int button_w = ok_button_w, button_h = ok_button_h, button_gap = 20;
 const char* const heading = "Magic Bats could not go on.";
 
 // The menu's colours: its night sky, its buttons' plates, gold rims and labels.
@@ -60,9 +60,9 @@ layout lay_out(const std::string& text) {
         l.lines.back() = "...";
     }
     const int text_h = static_cast<int>(l.lines.size() + 2) * line_h;
-    l.h = std::max(least_h, margin + text_h + button_gap + button_h + margin);
+    l.h = std::max(least_h, margin + text_h + button_gap + button_h + ok_button_foot);
     l.button_x = (window_w - button_w) / 2;
-    l.button_y = l.h - margin - button_h;
+    l.button_y = l.h - ok_button_foot - button_h;
     l.text_y = (l.button_y - button_gap - text_h) / 2 + (line_h - glyph) / 2;
     return l;
 }

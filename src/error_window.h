@@ -10,6 +10,11 @@
 // second argument, never read as an option.
 inline constexpr const char* show_error_argument = "--show-error";
 
+// The window's width (it grows taller for a long message), and the OK button's size and its
+// distance from the window's foot; the button stands in the middle.
+inline constexpr int error_window_w = 480;
+inline constexpr int ok_button_w = 96, ok_button_h = 28, ok_button_foot = 24;
+
 // Shows the text until the player closes the window: Enter, Escape, a click on OK or the
 // window's close button. Returns at once when no window can be opened.
 void run_error_window(const std::string& text);
