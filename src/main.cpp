@@ -1,8 +1,8 @@
 #include <allegro.h>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "input.h"
@@ -28,8 +28,9 @@ void print_usage(FILE* to) {
         "\n"
         "  --fullscreen    start in full screen: the picture as large as the screen\n"
         "                  allows, its proportions kept; the screen's mode is unchanged\n"
-        "  --scale N       a window N times the 800 x 600 picture, N from 1 to 4; the\n"
-        "                  largest that fits when the screen is smaller\n"
+        "  --scale N       a window N times the 800 x 600 picture, N from 1 to 4 with\n"
+        "                  up to two decimals (1.5 is 1200 x 900); the largest that\n"
+        "                  fits when the screen is smaller\n"
         "  --error-window  also shows a fatal error in a message window when standard\n"
         "                  error is not a terminal (the desktop launcher starts it so)\n"
         "\n"
@@ -47,14 +48,6 @@ int bad_argument(const std::string& what) {
     std::fprintf(stderr, "magicbats: %s\n", what.c_str());
     print_usage(stderr);
     return 2;
-}
-
-// One digit from 1 to the largest scale, nothing around it.
-bool read_scale(const char* text, int& scale) {
-    if (!text || std::strlen(text) != 1 || text[0] < '1' || text[0] > '0' + max_window_scale)
-        return false;
-    scale = text[0] - '0';
-    return true;
 }
 
 // What the command line asks for; a status of 0 or more when it is already answered.
@@ -80,10 +73,14 @@ request read_arguments(int argc, char** argv) {
         } else if (a == "--fullscreen") {
             r.display.fullscreen = true;
         } else if (a == "--scale" || a.starts_with("--scale=")) {
-            const char* value = a != "--scale" ? argv[n] + 8 : n + 1 < argc ? argv[++n] : nullptr;
-            if (!read_scale(value, r.display.scale))
-                r.status = bad_argument("--scale takes a whole number from 1 to 4, not '" +
-                                        std::string(value ? value : "") + "'");
+            const char* value = a != "--scale" ? argv[n] + 8 : n + 1 < argc ? argv[++n] : "";
+            const std::optional<int> scale = read_scale(value);
+            if (scale) {
+                r.display.scale = *scale;
+            } else {
+                r.status = bad_argument("--scale takes a number from 1 to 4 such as 1.5, not '" +
+                                        std::string(value) + "'");
+            }
         } else {
             r.status = bad_argument("unknown argument '" + a + "'");
         }

@@ -73,8 +73,8 @@ void say_present_path() {
 }
 
 // Where the picture is on the window now, and the window F11 returns to from full screen.
-view shown = window_view(1);
-int chosen_scale = 1;
+view shown = window_view(whole_scale);
+int chosen_scale = whole_scale;
 // The picture's place on the screen, while the window is larger than the back buffer.
 BITMAP* scaled = nullptr;
 picture_scaler scaler;
@@ -133,10 +133,11 @@ view first_view(display_choice choice) {
     get_desktop_resolution(&screen_w, &screen_h);
     chosen_scale = fitting_scale(choice.scale, screen_w, screen_h);
     if (chosen_scale != choice.scale) {
+        const view wanted = window_view(choice.scale);
         std::fprintf(stderr,
-                     "magicbats: a %s window does not fit the %s screen; using --scale %d\n",
-                     size_text(window_w * choice.scale, window_h * choice.scale).c_str(),
-                     size_text(screen_w, screen_h).c_str(), chosen_scale);
+                     "magicbats: a %s window does not fit the %s screen; using --scale %s\n",
+                     size_text(wanted.window_w, wanted.window_h).c_str(),
+                     size_text(screen_w, screen_h).c_str(), scale_text(chosen_scale).c_str());
     }
     return choice.fullscreen ? fullscreen_view(screen_w, screen_h) : window_view(chosen_scale);
 }
@@ -178,7 +179,7 @@ void stop_graphics() {
     stop_window_watch();
     if (scaled) destroy_bitmap(scaled);
     scaled = nullptr;
-    shown = window_view(1);
+    shown = window_view(whole_scale);
     if (back_buffer) destroy_bitmap(back_buffer);
     back_buffer = nullptr;
     allegro_exit();

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "view.h"
+
 // The back buffer every frame is composed into; owned by start_graphics / stop_graphics.
 extern BITMAP* back_buffer;
 
@@ -12,10 +14,10 @@ struct graphics_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// How the picture is shown: a window `scale` times its size, or the whole screen. F11 switches
-// between that window and full screen at any moment.
+// How the picture is shown: a window `scale` hundredths of its size (view.h), or the whole
+// screen. F11 switches between that window and full screen at any moment.
 struct display_choice {
-    int scale = 1;
+    int scale = whole_scale;
     bool fullscreen = false;
 };
 

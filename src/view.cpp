@@ -6,8 +6,32 @@
 
 #include "layout.h"
 
+std::optional<int> read_scale(std::string_view text) {
+    const auto digit = [&](std::size_t n) {
+        return n < text.size() && text[n] >= '0' && text[n] <= '9';
+    };
+    if (!digit(0)) return std::nullopt;
+    int scale = (text[0] - '0') * whole_scale;
+    if (text.size() > 1) {
+        if (text[1] != '.' || text.size() > 4 || !digit(2) || (text.size() == 4 && !digit(3)))
+            return std::nullopt;
+        scale += (text[2] - '0') * 10 + (text.size() == 4 ? text[3] - '0' : 0);
+    }
+    if (scale < min_window_scale || scale > max_window_scale) return std::nullopt;
+    return scale;
+}
+
+std::string scale_text(int scale) {
+    std::string text = std::to_string(scale / whole_scale);
+    const int hundredths = scale % whole_scale;
+    if (hundredths == 0) return text;
+    text += '.' + std::to_string(hundredths / 10);
+    if (hundredths % 10) text += std::to_string(hundredths % 10);
+    return text;
+}
+
 view window_view(int scale) {
-    const int w = window_w * scale, h = window_h * scale;
+    const int w = window_w * scale / whole_scale, h = window_h * scale / whole_scale;
     return view{w, h, 0, 0, w, h, false};
 }
 
@@ -22,9 +46,9 @@ view fullscreen_view(int screen_w, int screen_h) {
 }
 
 int fitting_scale(int wanted, int screen_w, int screen_h) {
-    int scale = wanted;
-    while (scale > 1 && (window_w * scale > screen_w || window_h * scale > screen_h)) --scale;
-    return scale;
+    const int widest = screen_w * whole_scale / window_w,
+              tallest = screen_h * whole_scale / window_h;
+    return std::max(min_window_scale, std::min({wanted, widest, tallest}));
 }
 
 // The picture exactly fills the window: a plain copy shows it.

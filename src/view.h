@@ -2,6 +2,9 @@
 
 #include <allegro.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // Where the game's 800 x 600 picture lands on the window: the window's size and the picture's
@@ -12,13 +15,22 @@ struct view {
     bool fullscreen = false;
 };
 
-constexpr int max_window_scale = 4;
+// A window's scale counts hundredths: 150 is a window 1.5 times the picture, 1200 x 900. A
+// hundredth is 8 columns and 6 rows, so every window is whole pixels and exactly 4:3.
+constexpr int whole_scale = 100;
+constexpr int min_window_scale = 100;
+constexpr int max_window_scale = 400;
 
-// A window `scale` times the picture's size, the picture filling it.
+// "1", "1.5" or "1.25": a number from 1 to 4 with at most two decimals, nothing around it.
+std::optional<int> read_scale(std::string_view text);
+// The shortest text that reads back as the scale: 200 is "2", 180 "1.8", 125 "1.25".
+std::string scale_text(int scale);
+
+// A window `scale` hundredths of the picture's size, the picture filling it.
 view window_view(int scale);
 // The whole screen, the picture as large as fits with its proportions kept, centred.
 view fullscreen_view(int screen_w, int screen_h);
-// The largest window scale up to `wanted` that fits the screen; 1 at the least.
+// The largest window scale up to `wanted` that fits the screen, to the hundredth; 1 at the least.
 int fitting_scale(int wanted, int screen_w, int screen_h);
 bool is_unscaled(const view& v);
 

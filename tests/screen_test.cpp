@@ -402,24 +402,26 @@ TEST(scaled_window, a_scale_the_screen_cannot_hold_becomes_the_largest_that_fits
     game_process game({"--scale", "3"});
     const unsigned long w = wait_for_window("Magic Bats", 5000);
     ASSERT_NE(w, 0u);
-    EXPECT_TRUE(within(3s, [&] { return placement_of(w).w == 800 && placement_of(w).h == 600; }));
+    EXPECT_TRUE(within(3s, [&] { return placement_of(w).w == 1440 && placement_of(w).h == 1080; }));
     send_close_request(w);
     EXPECT_EQ(game.wait_exit(), 0);
     EXPECT_EQ(game.errors(),
               "magicbats: a 2400 x 1800 window does not fit the 1920 x 1080 screen; using --scale "
-              "1\n");
+              "1.8\n");
 }
 
 TEST(options, a_bad_value_gets_the_usage_on_stderr_and_status_2) {
     const std::vector<std::string> cases[] = {
-        {"--scale", "0"}, {"--scale", "5"}, {"--scale", "x"}, {"--scale", "2x"},
-        {"--scale", ""},  {"--scale=-1"},   {"--scale"},      {"--fullscreen", "--scale", "9"}};
+        {"--scale", "0"},    {"--scale", "5"}, {"--scale", "x"},   {"--scale", "2x"},
+        {"--scale", ""},     {"--scale=-1"},   {"--scale"},        {"--fullscreen", "--scale", "9"},
+        {"--scale", "0.99"}, {"--scale=4.01"}, {"--scale", "0.9"}, {"--scale", "4.1"}};
     for (const auto& args : cases) {
         SCOPED_TRACE(args.back());
         game_process game(args);
         EXPECT_EQ(game.wait_exit(), 2);
         const std::string errors = game.errors();
-        EXPECT_EQ(errors.rfind("magicbats: --scale takes a whole number from 1 to 4, not '", 0), 0u)
+        EXPECT_EQ(
+            errors.rfind("magicbats: --scale takes a number from 1 to 4 such as 1.5, not '", 0), 0u)
             << errors;
         EXPECT_NE(errors.find("Usage: magicbats [--fullscreen] [--scale N]"), std::string::npos);
     }
