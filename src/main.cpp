@@ -77,6 +77,7 @@ request read_arguments(int argc, char** argv) {
             const std::optional<int> scale = read_scale(value);
             if (scale) {
                 r.display.scale = *scale;
+                r.display.scale_asked = true;
             } else {
                 r.status = bad_argument("--scale takes a number from 1 to 4 such as 1.5, not '" +
                                         std::string(value) + "'");

@@ -41,6 +41,10 @@ const char* present_path();
 // server, narrows that memory to its owner and marks it for removal.
 void protect_window_memory();
 
+// The scale the desktop asks its programs to draw at, in hundredths (150 is 1.5 times); 100 when it
+// declares none. Call once the library has started.
+int desktop_scale();
+
 // Shows the window over the whole screen, at the desktop's resolution and without a mode switch,
 // and waits up to a second for it to get there.
 void show_over_whole_screen();

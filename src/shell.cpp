@@ -127,16 +127,19 @@ void switch_fullscreen() {
     }
 }
 
-// The window the player asked for, or the largest that fits the screen.
+// The window the player asked for, or the desktop's scale, or the largest that fits the screen.
 view first_view(display_choice choice) {
     int screen_w = 0, screen_h = 0;
     get_desktop_resolution(&screen_w, &screen_h);
-    chosen_scale = fitting_scale(choice.scale, screen_w, screen_h);
-    if (chosen_scale != choice.scale) {
-        const view wanted = window_view(choice.scale);
+    const int wanted = choice.scale
+                           ? choice.scale
+                           : std::clamp(desktop_scale(), min_window_scale, max_window_scale);
+    chosen_scale = fitting_scale(wanted, screen_w, screen_h);
+    if (choice.scale_asked && chosen_scale != wanted) {
+        const view too_large = window_view(wanted);
         std::fprintf(stderr,
                      "magicbats: a %s window does not fit the %s screen; using --scale %s\n",
-                     size_text(wanted.window_w, wanted.window_h).c_str(),
+                     size_text(too_large.window_w, too_large.window_h).c_str(),
                      size_text(screen_w, screen_h).c_str(), scale_text(chosen_scale).c_str());
     }
     return choice.fullscreen ? fullscreen_view(screen_w, screen_h) : window_view(chosen_scale);

@@ -17,8 +17,11 @@ struct graphics_error : std::runtime_error {
 // How the picture is shown: a window `scale` hundredths of its size (view.h), or the whole
 // screen. F11 switches between that window and full screen at any moment.
 struct display_choice {
-    int scale = whole_scale;
+    // 0 follows the scale the desktop declares (platform.h).
+    int scale = 0;
     bool fullscreen = false;
+    // Asked on the command line: a line on stderr says so when the screen cannot hold it.
+    bool scale_asked = false;
 };
 
 // Starts the library and opens a window in 32-bit colour for a resx x resy back buffer;
