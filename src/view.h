@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,19 +35,48 @@ view fullscreen_view(int screen_w, int screen_h);
 int fitting_scale(int wanted, int screen_w, int screen_h);
 bool is_unscaled(const view& v);
 
-// The picture's column (or row) under a window column (or row): the nearest-neighbour mapping
-// the scaler draws with, so the pointer lands on the pixel the player sees; the bars clamp to
-// the picture's edge.
+// The picture's column (or row) under a window column (or row): the picture pixel whose area the
+// window pixel starts in, which the scaler draws it from (wholly, or blended with the next), so
+// the pointer lands on the pixel the player sees; the bars clamp to the picture's edge.
 int picture_coordinate(int at, int offset, int size, int picture_size);
 
-// Nearest-neighbour scaling of one 32-bit memory bitmap onto another of any size: each
-// target row is either built from its source row or copied from the row above, when both come
-// from the same source row.
+// What one target column (or row) shows of the source: `weight` 256ths of source pixel `first`
+// and the rest of the next one.
+struct pixel_share {
+    int first = 0;
+    int weight = 0;
+};
+constexpr int whole_share = 256;
+
+// The shares of `size` target pixels over `source_size` source pixels, by area: a target pixel
+// inside one source pixel shows it unchanged, one across the edge of two blends them by how much
+// of each it covers. At a whole scale every share is whole (exact blocks of pixels); below the
+// source's size each target pixel shows its nearest source pixel.
+std::vector<pixel_share> area_shares(int size, int source_size);
+
+// Scales one 32-bit memory bitmap onto another of any size by area_shares, in integers only,
+// so the bytes are the same on every machine. Each source row is scaled across once; a target
+// row from the same source row as the one above is a copy of it.
 class picture_scaler {
   public:
     void scale(BITMAP* from, BITMAP* to);
 
   private:
-    std::vector<int> columns_;  // source column of each target column
-    int from_w_ = 0;
+    // Across a source row, per source pixel: how many target pixels show it unchanged, then the
+    // weight of it in the one target pixel that blends it with the next (0: none). Made when the
+    // shares are consecutive, as they are from the source's size up; otherwise each target pixel
+    // takes its share's first pixel.
+    struct run {
+        int copies = 0;
+        int weight = 0;
+    };
+    std::vector<run> runs_;
+    std::vector<int> nearest_;
+    std::vector<pixel_share> rows_;
+    int from_w_ = 0, to_w_ = 0, from_h_ = 0;
+    // Source rows scaled across, for the target rows that blend two of them.
+    std::vector<std::uint32_t> spare_[2];
+
+    void plan_columns(int w, int source_w);
+    void scale_across(const std::uint32_t* in, std::uint32_t* out) const;
 };

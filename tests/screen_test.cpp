@@ -1,7 +1,7 @@
 // End to end on large screens: the real game binary on a virtual screen of its own (1920 x 1080
 // or 3840 x 2160) under a real window manager, in full screen, in a scaled window, and with bad
-// option values. Everything is judged in the picture's own coordinates, read back from the
-// screen through the nearest-neighbour mapping.
+// option values. Everything is judged in the picture's own coordinates, each picture pixel read
+// back from the window pixel at its middle, which shows it unchanged at these scales.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -211,7 +212,28 @@ image menu_picture() {
     return menu;
 }
 
-// Every window pixel: the picture's nearest pixel inside its place, black bars around it.
+// The picture pixel a window column (or row) starts in, and whether it runs into the next one.
+std::pair<int, bool> picture_span(int at, int size, int picture_size) {
+    const int first = at * picture_size / size;
+    return {first, (at + 1) * picture_size > (first + 1) * size};
+}
+
+// Whether each channel of c lies within those of the picture pixels it blends.
+bool blend_of(std::uint32_t c, const std::vector<std::uint32_t>& sources) {
+    for (int shift : {0, 8, 16}) {
+        int low = 255, high = 0;
+        for (std::uint32_t p : sources) {
+            low = std::min<int>(low, p >> shift & 255);
+            high = std::max<int>(high, p >> shift & 255);
+        }
+        const int v = c >> shift & 255;
+        if (v < low || v > high) return false;
+    }
+    return true;
+}
+
+// Every window pixel: black on the bars; inside the picture's place the picture pixel it lies
+// in, unchanged, or a blend of the two or four it spans (the filter between whole scales).
 int pixels_off_the_scaled_menu(unsigned long window, const shown_at& s, int window_w,
                                int window_h) {
     const image menu = menu_picture();
@@ -220,9 +242,19 @@ int pixels_off_the_scaled_menu(unsigned long window, const shown_at& s, int wind
     for (int y = 0; y < window_h; ++y) {
         for (int x = 0; x < window_w; ++x) {
             const bool inside = x >= s.x && x < s.x + s.w && y >= s.y && y < s.y + s.h;
-            const std::uint32_t expected =
-                inside ? menu.at((x - s.x) * 800 / s.w, (y - s.y) * 600 / s.h) : 0;
-            wrong += shot.at(x, y) != expected;
+            if (!inside) {
+                wrong += shot.at(x, y) != 0;
+                continue;
+            }
+            const auto [column, across] = picture_span(x - s.x, s.w, 800);
+            const auto [row, down] = picture_span(y - s.y, s.h, 600);
+            if (!across && !down) {
+                wrong += shot.at(x, y) != menu.at(column, row);
+                continue;
+            }
+            const int right = across ? column + 1 : column, below = down ? row + 1 : row;
+            wrong += !blend_of(shot.at(x, y), {menu.at(column, row), menu.at(right, row),
+                                               menu.at(column, below), menu.at(right, below)});
         }
     }
     return wrong;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +39,29 @@ bitmap numbered_picture() {
             putpixel(b.get(), x, y, makecol32(x & 255, y & 255, (x >> 8) | (y >> 8) << 4));
     }
     return b;
+}
+
+// Neighbours far apart in colour, so a blend of the wrong pixels shows.
+bitmap scrambled_picture() {
+    bitmap b = make_bitmap(window_w, window_h);
+    for (int y = 0; y < window_h; ++y) {
+        for (int x = 0; x < window_w; ++x) {
+            std::uint32_t h = static_cast<std::uint32_t>(x) * 2654435761u ^
+                              static_cast<std::uint32_t>(y) * 2246822519u;
+            h ^= h >> 15;
+            putpixel(b.get(), x, y, makecol32(h & 255, h >> 8 & 255, h >> 16 & 255));
+        }
+    }
+    return b;
+}
+
+// FNV-1a over the pixels' values, byte by byte from red to blue, whatever the byte order.
+std::uint32_t fnv(const image& picture) {
+    std::uint32_t hash = 2166136261u;
+    for (const std::uint32_t p : picture.px) {
+        for (int shift : {16, 8, 0}) hash = (hash ^ (p >> shift & 255)) * 16777619u;
+    }
+    return hash;
 }
 
 // The source pixel a target pixel must show, worked out from the sizes alone.
@@ -137,10 +162,10 @@ TEST(view, the_pointer_maps_to_the_picture_pixel_drawn_under_it) {
     }
 }
 
-TEST(view, the_scaler_shows_every_target_pixel_from_its_nearest_source_pixel) {
+TEST(view, at_a_whole_scale_and_below_the_scaler_shows_each_pixel_from_its_nearest) {
     const bitmap picture = numbered_picture();
     const image source = pixels(picture.get());
-    const struct { int w, h; } sizes[] = {{1600, 1200}, {1440, 1080}, {2880, 2160}, {800, 600}};
+    const struct { int w, h; } sizes[] = {{1600, 1200}, {2400, 1800}, {800, 600}, {640, 480}};
     picture_scaler scaler;
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
@@ -154,6 +179,78 @@ TEST(view, the_scaler_shows_every_target_pixel_from_its_nearest_source_pixel) {
                          source.at(nearest(x, s.w, window_w), nearest(y, s.h, window_h));
         }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// How much of source pixel `first` (and of the next) target pixel `at` covers, from the sizes.
+std::pair<double, double> covered(int at, int size, int source_size, int first) {
+    const double start = double(at) * source_size / size, end = double(at + 1) * source_size / size;
+    const double edge = first + 1;
+    return {std::min(end, edge) - start, std::max(0.0, end - edge)};
+}
+
+// Between whole scales each window pixel shows the picture's pixels by the area it covers of
+// them: the one it lies in unchanged, the two it spans blended by their shares, to within the
+// rounding to 256ths across and then down. The pointer's pixel is the one it starts in.
+TEST(view, between_whole_scales_each_pixel_is_the_average_of_the_area_it_covers) {
+    const bitmap picture = scrambled_picture();
+    const image source = pixels(picture.get());
+    const struct {
+        int w, h;
+    } sizes[] = {{1200, 900}, {1440, 1080}, {2880, 2160}, {1024, 768}, {880, 660}, {1920, 1440}};
+    picture_scaler scaler;
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        bitmap target = make_bitmap(s.w, s.h);
+        scaler.scale(picture.get(), target.get());
+        const image shown = pixels(target.get());
+        int unchanged_wrong = 0, unchanged = 0;
+        double worst = 0;
+        for (int y = 0; y < s.h; ++y) {
+            const int row = picture_coordinate(y, 0, s.h, window_h);
+            const auto [up, down] = covered(y, s.h, window_h, row);
+            for (int x = 0; x < s.w; ++x) {
+                const int column = picture_coordinate(x, 0, s.w, window_w);
+                const auto [left, right] = covered(x, s.w, window_w, column);
+                const std::uint32_t got = shown.at(x, y);
+                if (right == 0 && down == 0) {
+                    ++unchanged;
+                    unchanged_wrong += got != source.at(column, row);
+                    continue;
+                }
+                const auto at = [&](int dx, int dy) {
+                    return source.at(std::min(column + dx, window_w - 1),
+                                     std::min(row + dy, window_h - 1));
+                };
+                for (int shift : {0, 8, 16}) {
+                    const auto c = [&](int dx, int dy) {
+                        return double(at(dx, dy) >> shift & 255);
+                    };
+                    const double expected = (c(0, 0) * left * up + c(1, 0) * right * up +
+                                             c(0, 1) * left * down + c(1, 1) * right * down) /
+                                            ((left + right) * (up + down));
+                    worst = std::max(worst, std::abs(double(got >> shift & 255) - expected));
+                }
+            }
+        }
+        EXPECT_EQ(unchanged_wrong, 0);
+        EXPECT_GT(unchanged, 0);
+        EXPECT_LE(worst, 2.0) << "two roundings, across and down, of at most 1 each";
+    }
+}
+
+// The filtered picture is integer arithmetic: these bytes on every architecture and compiler.
+TEST(view, the_scaled_picture_is_the_same_bytes_everywhere) {
+    const bitmap picture = scrambled_picture();
+    const struct {
+        int w, h;
+        std::uint32_t hash;
+    } cases[] = {{1200, 900, 1095447240u}, {1440, 1080, 1276080290u}, {1600, 1200, 2174997717u}};
+    picture_scaler scaler;
+    for (const auto& c : cases) {
+        bitmap target = make_bitmap(c.w, c.h);
+        scaler.scale(picture.get(), target.get());
+        EXPECT_EQ(fnv(pixels(target.get())), c.hash) << c.w << " x " << c.h;
     }
 }
 
