@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -10,10 +11,16 @@
 #include "menu.h"
 #include "pictures.h"
 #include "platform.h"
+#include "settings.h"
 #include "shell.h"
 #include "view.h"
 
 namespace {
+
+std::string remembered_in() {
+    const std::filesystem::path file = settings_file();
+    return file.empty() ? "nowhere: neither XDG_CONFIG_HOME nor HOME is set" : file.string();
+}
 
 void print_usage(FILE* to) {
     std::fprintf(
@@ -34,6 +41,11 @@ void print_usage(FILE* to) {
         "  --error-window  also shows a fatal error in a message window when standard\n"
         "                  error is not a terminal (the desktop launcher starts it so)\n"
         "\n"
+        "F11's choice and the window's scale are remembered in\n"
+        "%s\n"
+        "($XDG_CONFIG_HOME/magicbats/settings, ~/.config when that is not set);\n"
+        "--fullscreen and --scale win over it and are not written to it.\n"
+        "\n"
         "The pictures are read from ./Data when the working directory has that\n"
         "folder with menuhatter.bmp in it, otherwise from %s.\n"
         "\n"
@@ -41,7 +53,7 @@ void print_usage(FILE* to) {
         "or damaged or the display cannot be used; 2 for an unknown argument or a\n"
         "bad value; "
         "128+N when signal N ended it.\n",
-        MAGICBATS_DATA_DIR);
+        remembered_in().c_str(), MAGICBATS_DATA_DIR);
 }
 
 int bad_argument(const std::string& what) {
@@ -89,6 +101,32 @@ request read_arguments(int argc, char** argv) {
     return r;
 }
 
+// The file the choices are kept in, what it held, and whether saving has failed already (said
+// once a run).
+std::filesystem::path saved_in;
+std::optional<settings> saved;
+bool saving_failed = false;
+
+void remember(bool fullscreen) {
+    if (!saved || saving_failed) return;
+    saved->fullscreen = fullscreen;
+    saving_failed = !write_settings(saved_in, *saved);
+}
+
+// The command line wins: --scale alone asks for a window, --fullscreen for full screen; the file
+// fills in what it does not say. An unreadable file is left as it is.
+display_choice with_settings(display_choice display) {
+    saved_in = settings_file();
+    if (saved_in.empty()) return display;
+    saved = read_settings(saved_in);
+    if (!saved) return display;
+    if (!display.scale_asked && saved->scale) display.scale = *saved->scale;
+    if (!display.scale_asked && !display.fullscreen && saved->fullscreen)
+        display.fullscreen = *saved->fullscreen;
+    display.remember = remember;
+    return display;
+}
+
 // Exit, the close button: 0; a quit signal N: 128 + N, as a shell reports it.
 int quit_status() {
     const int signal = quit_signal();
@@ -105,7 +143,7 @@ int main(int argc, char** argv) {
         choose_picture_folder(MAGICBATS_DATA_DIR);
         // Bad pictures are caught here, before the library's loader could trip over them.
         check_all_pictures();
-        start_graphics(window_w, window_h, asked.display);
+        start_graphics(window_w, window_h, with_settings(asked.display));
         run_menu();
     } catch (const std::exception& e) {
         // Shut the window first, so nothing is left frozen on screen while this is written.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // What each platform does for the game, kept apart from the game's own steps: the library's
@@ -44,6 +45,10 @@ void protect_window_memory();
 // The scale the desktop asks its programs to draw at, in hundredths (150 is 1.5 times); 100 when it
 // declares none. Call once the library has started.
 int desktop_scale();
+
+// The folder where the user's programs keep their settings, such as ~/.config; empty when there is
+// none.
+std::filesystem::path settings_folder();
 
 // Shows the window over the whole screen, at the desktop's resolution and without a mode switch,
 // and waits up to a second for it to get there.

@@ -75,6 +75,7 @@ void say_present_path() {
 // Where the picture is on the window now, and the window F11 returns to from full screen.
 view shown = window_view(whole_scale);
 int chosen_scale = whole_scale;
+void (*remember_choice)(bool fullscreen) = nullptr;
 // The picture's place on the screen, while the window is larger than the back buffer.
 BITMAP* scaled = nullptr;
 picture_scaler scaler;
@@ -167,6 +168,7 @@ void start_graphics(int resx, int resy, display_choice choice) {
     set_color_depth(32);
     back_buffer = create_bitmap(resx, resy);
     if (!back_buffer) throw graphics_error("cannot make the back buffer: out of memory");
+    remember_choice = choice.remember;
     open_view(first_view(choice));
     set_window_icons();
     install_lost_display_handlers();
@@ -183,6 +185,7 @@ void stop_graphics() {
     if (scaled) destroy_bitmap(scaled);
     scaled = nullptr;
     shown = window_view(whole_scale);
+    remember_choice = nullptr;
     if (back_buffer) destroy_bitmap(back_buffer);
     back_buffer = nullptr;
     allegro_exit();
@@ -193,7 +196,10 @@ void draw_masked(BITMAP* picture, int x, int y) {
 }
 
 void present() {
-    if (fullscreen_switch_requested()) switch_fullscreen();
+    if (fullscreen_switch_requested()) {
+        switch_fullscreen();
+        if (remember_choice) remember_choice(shown.fullscreen);
+    }
     if (scaled) {
         present_scaled();
         return;

@@ -22,6 +22,8 @@ struct display_choice {
     bool fullscreen = false;
     // Asked on the command line: a line on stderr says so when the screen cannot hold it.
     bool scale_asked = false;
+    // Told the player's choice each time F11 has switched: full screen or not.
+    void (*remember)(bool fullscreen) = nullptr;
 };
 
 // Starts the library and opens a window in 32-bit colour for a resx x resy back buffer;

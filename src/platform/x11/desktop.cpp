@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -65,4 +66,13 @@ int desktop_scale() {
     if (!scale) scale = scale_of_xft_dpi();
     if (!scale) return 100;
     return static_cast<int>(std::min(*scale, 100000L));
+}
+
+// The XDG rule: $XDG_CONFIG_HOME when it is an absolute path, otherwise ~/.config.
+std::filesystem::path settings_folder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return config;
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return std::filesystem::path(home) / ".config";
+    return {};
 }
