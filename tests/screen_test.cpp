@@ -24,6 +24,7 @@
 #include <tuple>
 #include <vector>
 
+#include "temp_folder.h"
 #include "x11.h"
 
 // After GoogleTest: Xlib defines None and Bool as macros.
@@ -154,7 +155,9 @@ class game_process {
   public:
     explicit game_process(std::vector<std::string> args) {
         args.insert(args.begin(), binary.string());
-        pid_ = spawn(args, errors_);
+        // Its settings in a folder of its own: F11 writes them, and the runner's are not read.
+        pid_ = spawn(args, errors_,
+                     [this] { setenv("XDG_CONFIG_HOME", settings_.path().c_str(), 1); });
     }
     ~game_process() {
         if (status_ < 0) {
@@ -184,6 +187,7 @@ class game_process {
     int status_ = -1;
     fs::path errors_ =
         fs::temp_directory_path() / ("magicbats-screen-err-" + std::to_string(getpid()));
+    temp_folder settings_{"screen-settings"};
 };
 
 // Where the 800 x 600 picture lies on the window: its corner and size.
