@@ -76,6 +76,15 @@ std::vector<pixel_share> area_shares(int size, int source_size) {
         const long long weight = (covered * whole_share + source_size / 2) / source_size;
         shares[t] = {first, static_cast<int>(std::clamp(weight, 1LL, whole_share - 1LL))};
     }
+    // A source pixel that no target pixel shows whole would be seen only in blends: then each
+    // target pixel shows its nearest instead.
+    std::vector<bool> shown_whole(source_size, false);
+    for (const pixel_share& s : shares) {
+        if (s.weight == whole_share) shown_whole[s.first] = true;
+    }
+    if (std::find(shown_whole.begin(), shown_whole.end(), false) == shown_whole.end())
+        return shares;
+    for (pixel_share& s : shares) s.weight = whole_share;
     return shares;
 }
 

@@ -50,8 +50,10 @@ constexpr int whole_share = 256;
 
 // The shares of `size` target pixels over `source_size` source pixels, by area: a target pixel
 // inside one source pixel shows it unchanged, one across the edge of two blends them by how much
-// of each it covers. At a whole scale every share is whole (exact blocks of pixels); below the
-// source's size each target pixel shows its nearest source pixel.
+// of each it covers. At a whole scale every share is whole (exact blocks of pixels). Below the
+// source's size, and at the scales where some source pixel would be seen only in blends (1.2,
+// 1.6: a 1-pixel line would turn into two half tones), each target pixel shows its nearest
+// source pixel; at 1.5, 1.8, 2.4 or 3.6 every source pixel keeps a target pixel of its own.
 std::vector<pixel_share> area_shares(int size, int source_size);
 
 // Scales one 32-bit memory bitmap onto another of any size by area_shares, in integers only,

@@ -162,10 +162,15 @@ TEST(view, the_pointer_maps_to_the_picture_pixel_drawn_under_it) {
     }
 }
 
-TEST(view, at_a_whole_scale_and_below_the_scaler_shows_each_pixel_from_its_nearest) {
+// Whole scales, smaller pictures, and scales where a blend would leave some picture pixel
+// without a window pixel of its own.
+TEST(view, where_no_blend_fits_the_scaler_shows_each_pixel_from_its_nearest) {
     const bitmap picture = numbered_picture();
     const image source = pixels(picture.get());
-    const struct { int w, h; } sizes[] = {{1600, 1200}, {2400, 1800}, {800, 600}, {640, 480}};
+    const struct {
+        int w, h;
+    } sizes[] = {{1600, 1200}, {2400, 1800}, {800, 600},  {640, 480},
+                 {960, 720},   {1280, 960},  {1024, 768}, {880, 660}};
     picture_scaler scaler;
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
@@ -195,9 +200,7 @@ std::pair<double, double> covered(int at, int size, int source_size, int first) 
 TEST(view, between_whole_scales_each_pixel_is_the_average_of_the_area_it_covers) {
     const bitmap picture = scrambled_picture();
     const image source = pixels(picture.get());
-    const struct {
-        int w, h;
-    } sizes[] = {{1200, 900}, {1440, 1080}, {2880, 2160}, {1024, 768}, {880, 660}, {1920, 1440}};
+    const struct { int w, h; } sizes[] = {{1200, 900}, {1440, 1080}, {2880, 2160}, {1920, 1440}};
     picture_scaler scaler;
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
