@@ -14,7 +14,7 @@
 // straight into them.
 
 // Starts the library on its defaults (no allegro.cfg is read) with the platform's own input
-// handling; returns allegro_init's result.
+// handling and timer thread; returns allegro_init's result.
 int start_library();
 
 // Names the window the library is about to open and gives it the game's icon, so that a desktop

@@ -173,17 +173,39 @@ void picture_scaler::scale_across(const std::uint32_t* in, std::uint32_t* out) c
     }
 }
 
-void picture_scaler::scale(BITMAP* from, BITMAP* to) {
+void picture_scaler::scale(BITMAP* from, BITMAP* to) { scale_rows(from, to, {0, from->h}); }
+
+namespace {
+
+// The last source row a target row shows.
+int last_source_row(const pixel_share& r) {
+    return r.weight == whole_share ? r.first : r.first + 1;
+}
+
+}  // namespace
+
+row_band picture_scaler::scale_rows(BITMAP* from, BITMAP* to, row_band rows) {
     if (to_w_ != to->w || from_w_ != from->w) plan_columns(to->w, from->w);
     if (static_cast<int>(rows_.size()) != to->h || from_h_ != from->h) {
         rows_ = area_shares(to->h, from->h);
         from_h_ = from->h;
     }
+    // The target rows are in the source rows' order: from the first that shows a row of the band
+    // to the first that starts below it; for no rows, none where the band would start.
+    row_band target;
+    if (rows.first >= rows.end) {
+        while (target.first < to->h && rows_[target.first].first < rows.first) ++target.first;
+        return {target.first, target.first};
+    }
+    while (target.first < to->h && last_source_row(rows_[target.first]) < rows.first)
+        ++target.first;
+    target.end = target.first;
+    while (target.end < to->h && rows_[target.end].first < rows.end) ++target.end;
     const std::size_t row_bytes = sizeof(std::uint32_t) * to->w;
     // The source row last scaled across, and where its scaled pixels are.
     int scaled = -1;
     const std::uint32_t* scaled_at = nullptr;
-    for (int y = 0; y < to->h; ++y) {
+    for (int y = target.first; y < target.end; ++y) {
         const pixel_share r = rows_[y];
         std::uint32_t* out = row_of(to, y);
         if (r.weight == whole_share) {
@@ -208,4 +230,5 @@ void picture_scaler::scale(BITMAP* from, BITMAP* to) {
         scaled = r.first + 1;
         scaled_at = lower;
     }
+    return target;
 }

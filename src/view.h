@@ -40,6 +40,12 @@ bool is_unscaled(const view& v);
 // the pointer lands on the pixel the player sees; the bars clamp to the picture's edge.
 int picture_coordinate(int at, int offset, int size, int picture_size);
 
+// A band of rows [first, end); first == end: none.
+struct row_band {
+    int first = 0;
+    int end = 0;
+};
+
 // What one target column (or row) shows of the source: `weight` 256ths of source pixel `first`
 // and the rest of the next one.
 struct pixel_share {
@@ -62,6 +68,9 @@ std::vector<pixel_share> area_shares(int size, int source_size);
 class picture_scaler {
   public:
     void scale(BITMAP* from, BITMAP* to);
+    // Only the target rows that show any of the source rows in `rows` (drawn from them wholly or
+    // in part); returns those target rows.
+    row_band scale_rows(BITMAP* from, BITMAP* to, row_band rows);
 
   private:
     // Across a source row, per source pixel: how many target pixels show it unchanged, then the

@@ -257,6 +257,43 @@ TEST(view, the_scaled_picture_is_the_same_bytes_everywhere) {
     }
 }
 
+// A band of source rows scales exactly the target rows that show it, wholly or blended with a
+// row beside it, as a whole scale draws them, and leaves the rest.
+TEST(view, the_scaler_redraws_only_the_target_rows_of_the_changed_source_rows) {
+    const bitmap picture = scrambled_picture();
+    const struct {
+        int w, h;
+        row_band rows, target;
+    } cases[] = {
+        {1440, 1080, {0, 1}, {0, 2}},         {1440, 1080, {1, 2}, {1, 4}},
+        {1440, 1080, {100, 161}, {180, 290}}, {1440, 1080, {599, 600}, {1078, 1080}},
+        {1440, 1080, {0, 600}, {0, 1080}},    {1440, 1080, {300, 300}, {540, 540}},
+        {2880, 2160, {5, 6}, {18, 22}},       {1600, 1200, {299, 300}, {598, 600}},
+    };
+    picture_scaler scaler;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", rows " +
+                     std::to_string(c.rows.first) + " to " + std::to_string(c.rows.end));
+        bitmap target = make_bitmap(c.w, c.h);
+        clear_to_color(target.get(), makecol32(1, 2, 3));
+        const row_band drawn = scaler.scale_rows(picture.get(), target.get(), c.rows);
+        EXPECT_EQ(drawn.first, c.target.first);
+        EXPECT_EQ(drawn.end, c.target.end);
+        bitmap whole = make_bitmap(c.w, c.h);
+        picture_scaler().scale(picture.get(), whole.get());
+        const image shown = pixels(target.get()), expected_inside = pixels(whole.get());
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y) {
+            const bool inside = y >= c.target.first && y < c.target.end;
+            for (int x = 0; x < c.w; ++x) {
+                const std::uint32_t expected = inside ? expected_inside.at(x, y) : 0x010203u;
+                wrong += shown.at(x, y) != expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // At 2x every picture pixel is a whole 2 x 2 block, nothing blended.
 TEST(view, at_twice_the_size_each_pixel_is_a_two_by_two_block) {
     const bitmap picture = numbered_picture();
