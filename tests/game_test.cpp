@@ -9,6 +9,7 @@
 #include "input.h"
 #include "shell.h"
 #include "temp_folder.h"
+#include "thrown.h"
 #include "ticks.h"
 
 namespace fs = std::filesystem;
@@ -266,7 +267,7 @@ TEST(game_start, presses_before_the_game_are_not_the_games) {
 TEST(game_start, a_second_game_finds_two_shot_ticks_waiting) {
     ASSERT_TRUE(move_pointer(300, 200));
     { game_state first = start_game(1); }
-    ASSERT_TRUE(eventually([] { return shot_ticks == 2; }));
+    ASSERT_TRUE(within([] { return shot_ticks == 2; }));
     game_state second = start_game(2);
     remove_int(count_shot_tick);
     remove_int(count_frame_tick);
@@ -310,11 +311,8 @@ TEST_F(game_failure, a_frame_removed_while_playing_stops_the_game_with_its_name)
     game_state g = start_game(3);
     fs::remove(scratch.path() / "Data" / "ember3.bmp");
     game_frame(g);
-    try {
-        game_frame(g);
-        ADD_FAILURE() << "the game drew a picture it could not load";
-    } catch (const picture_error& e) {
-        EXPECT_STREQ(e.what(), "cannot read Data/ember3.bmp: file is missing");
-    }
+    EXPECT_EQ(thrown<picture_error>([&] { game_frame(g); }),
+              "cannot read Data/ember3.bmp: file is missing")
+        << "the game drew a picture it could not load";
     EXPECT_EQ(g.wizard_picture, nullptr);
 }

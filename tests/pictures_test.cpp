@@ -18,6 +18,7 @@
 #include "layout.h"
 #include "picture_table.h"
 #include "temp_folder.h"
+#include "thrown.h"
 
 namespace fs = std::filesystem;
 
@@ -144,15 +145,10 @@ TEST(picture_folder, without_data_here_the_installed_folder_is_read_and_without_
         EXPECT_EQ(picture_path("Data\\ember1.bmp"), (build_pictures / "ember1.bmp").string());
         EXPECT_EQ(load_picture("Data\\ember1.bmp")->w, wizard_w);
         const fs::path missing = elsewhere.path() / "installed";
-        try {
-            choose_picture_folder(missing.string());
-            ADD_FAILURE() << "chose a folder that does not exist";
-        } catch (const picture_error& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "cannot find the pictures: no Data folder with menuhatter.bmp in the working "
-                      "directory, and no folder " +
-                          missing.string());
-        }
+        EXPECT_EQ(thrown<picture_error>([&] { choose_picture_folder(missing.string()); }),
+                  "cannot find the pictures: no Data folder with menuhatter.bmp in the working "
+                  "directory, and no folder " +
+                      missing.string());
     }
     choose_picture_folder("no-such-folder");
     EXPECT_EQ(picture_path("Data\\ember1.bmp"), "Data/ember1.bmp");
@@ -188,13 +184,8 @@ TEST_F(bad_picture, each_fault_is_named_and_never_reaches_the_loader_as_a_crash)
         s.make(*this, copy);
         EXPECT_NE(check_bmp_file("Data/magicball3.bmp").find(s.reason), std::string::npos)
             << check_bmp_file("Data/magicball3.bmp");
-        try {
-            load_picture("Data\\magicball3.bmp");
-            ADD_FAILURE() << "loaded a spoiled picture";
-        } catch (const picture_error& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "cannot read Data/magicball3.bmp: " + check_bmp_file("Data/magicball3.bmp"));
-        }
+        EXPECT_EQ(thrown<picture_error>([] { load_picture("Data\\magicball3.bmp"); }),
+                  "cannot read Data/magicball3.bmp: " + check_bmp_file("Data/magicball3.bmp"));
     }
 }
 
@@ -296,12 +287,8 @@ TEST_F(bad_picture, the_start_check_names_the_first_bad_file) {
     }
     EXPECT_NO_THROW(check_all_pictures());
     fs::remove(dir / "Data" / "denever4.bmp");
-    try {
-        check_all_pictures();
-        ADD_FAILURE() << "a missing frame went unnoticed";
-    } catch (const picture_error& e) {
-        EXPECT_STREQ(e.what(), "cannot read Data/denever4.bmp: file is missing");
-    }
+    EXPECT_EQ(thrown<picture_error>(check_all_pictures),
+              "cannot read Data/denever4.bmp: file is missing");
 }
 
 namespace {

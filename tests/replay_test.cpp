@@ -223,7 +223,7 @@ class player_input {
         if (down == held_) return;
         xdotool(down ? "mousedown 1" : "mouseup 1");
         held_ = down;
-        eventually([down] { return (mouse_b != 0) == down; });
+        within([down] { return (mouse_b != 0) == down; });
     }
     bool held() const { return held_; }
 

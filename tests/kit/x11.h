@@ -1,19 +1,13 @@
 #pragma once
 
-// Helpers that reach the real X display the tests run under: windows, pointer, pixels.
+// Helpers that reach the real X display the tests run under: windows, pointer, pixels. A failed
+// request throws x_error with the error's text.
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-constexpr std::uint32_t mask_colour = 0xff00ff;
-
-// Pixels as 0xRRGGBB, row by row.
-struct image {
-    int w = 0, h = 0;
-    std::vector<std::uint32_t> px;
-    std::uint32_t at(int x, int y) const { return px[y * w + x]; }
-};
+#include "image.h"
+#include "wait.h"
 
 // Runs xdotool with the arguments; true when it succeeded.
 bool xdotool(const std::string& args);
@@ -30,16 +24,6 @@ std::vector<unsigned long> cardinal_property(unsigned long window, const std::st
 // A block of the window's pixels as they are on the screen.
 image capture(unsigned long window, int x, int y, int w, int h);
 
-// Reads one of our uncompressed BMP pictures, 8 or 24 bits a pixel.
-image read_bmp(const std::string& path);
-
-// Whether any frame of the wizard stands whole at his column and the given row of a shot, read
-// from the pictures in ./Data.
-bool wizard_in(const image& shot, int row);
-
-// The share of the picture's non-mask pixels that appear unchanged at (x, y) in the shot.
-double match(const image& shot, const image& picture, int x, int y);
-
 // A window's place on the screen and its size.
 struct placement {
     int x = 0, y = 0, w = 0, h = 0;
@@ -47,5 +31,13 @@ struct placement {
 };
 placement placement_of(unsigned long window);
 
+// The size of the display's screen, as a placement at its corner.
+placement screen_of_display();
+
 // Whether a window manager has announced itself on the display (_NET_SUPPORTING_WM_CHECK).
 bool window_manager_running();
+
+// Whether the window manager keeps the window iconified (WM_STATE Iconic).
+bool iconic(unsigned long window);
+// Whether the window is mapped and all its parents are: it can be seen and captured.
+bool viewable(unsigned long window);
