@@ -65,6 +65,12 @@ std::string read_line(int fd) {
     return line;
 }
 
+// Whether a child has ended, leaving it to be reaped.
+bool has_ended(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 // How a child ended, for a message: "exit status N", "signal N" or "still running".
 std::string how_it_ended(pid_t& pid) {
     int raw = 0;
@@ -90,6 +96,7 @@ private_display::private_display(bool window_manager, screen_size size) {
 private_display::~private_display() { stop(); }
 
 void private_display::kill_server(int signal) {
+    held_.reset();
     kill(server_, signal);
     waitpid(server_, nullptr, 0);
     server_ = -1;
@@ -100,13 +107,17 @@ void private_display::start_server(screen_size size) {
     int number[2];
     if (pipe2(number, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
     const std::string screen = std::to_string(size.w) + "x" + std::to_string(size.h) + "x24";
-    server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {},
-                    number[1]);
+    // No reset when the last client leaves: a probe closing its connection would otherwise reset
+    // the server under a client still connecting (openbox then fails to open the display).
+    server_ =
+        spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+              {}, number[1]);
     close(number[1]);
     number_ = read_line(number[0]);
     close(number[0]);
     if (number_.empty()) throw std::runtime_error("Xvfb did not start: " + how_it_ended(server_));
     setenv("DISPLAY", (":" + number_).c_str(), 1);
+    held_.emplace();
 }
 
 // Openbox with a home of its own, so nothing of the runner's is read or written; without its
@@ -123,17 +134,27 @@ void private_display::start_window_manager() {
     for (const char* v :
          {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         own_home.emplace_back(v, home_.string());
-    const fs::path log = home_ / "openbox.log";
-    manager_ = spawn({"openbox", "--sm-disable"}, log, -1, own_home);
-    // Managing once it has announced itself on the root window.
-    if (!within(window_manager_running, 2 * patience)) {
-        throw std::runtime_error("openbox did not start (" + how_it_ended(manager_) +
-                                 "); its output: " + file_bytes(log));
+    // Managing once it has announced itself on the root window. A busy server may refuse a
+    // connection outright, and openbox does not try again: it is started once more, twice at
+    // the most, and a failure quotes what each start said.
+    std::string said;
+    for (int start = 1; start <= 3; ++start) {
+        const fs::path log = home_ / ("openbox-" + std::to_string(start) + ".log");
+        manager_ = spawn({"openbox", "--sm-disable"}, log, -1, own_home);
+        const bool managing =
+            within([&] { return window_manager_running() || has_ended(manager_); }, 2 * patience) &&
+            window_manager_running();
+        if (managing) return;
+        said += " start " + std::to_string(start) + " (" + how_it_ended(manager_) +
+                "): " + file_bytes(log);
+        end(manager_);
     }
+    throw std::runtime_error("openbox did not start;" + said);
 }
 
 void private_display::stop() {
     end(manager_);
+    held_.reset();
     end(server_);
     remove_stale_socket();
     if (old_display_) {

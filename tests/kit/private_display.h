@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "x11.h"
+
 struct screen_size {
     int w = 1024, h = 768;
 };
@@ -27,6 +29,7 @@ class private_display {
     std::string number_;
     std::optional<std::string> old_display_;
     std::filesystem::path home_;
+    std::optional<held_connection> held_;
 
     void start_server(screen_size size);
     void start_window_manager();

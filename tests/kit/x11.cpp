@@ -49,7 +49,7 @@ Display* open_display() {
 struct display {
     Display* d = open_display();
     display() {
-        if (!d) throw std::runtime_error("no X display");
+        if (!d) throw ::x_error("no X display");
         static std::once_flag installed;
         std::call_once(installed, [] { library_handler = XSetErrorHandler(on_x_error); });
         std::lock_guard<std::mutex> hold(ours_lock);
@@ -89,6 +89,12 @@ Window find_window(Display* d, Window top, const std::string& title) {
 }
 
 }  // namespace
+
+held_connection::held_connection() : display_(open_display()) {
+    if (!display_) throw ::x_error("the display accepts no connection");
+}
+
+held_connection::~held_connection() { XCloseDisplay(static_cast<Display*>(display_)); }
 
 bool xdotool(const std::string& args) {
     return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;

@@ -9,6 +9,19 @@
 #include "image.h"
 #include "wait.h"
 
+// One connection to the display, held open for the life of the object: while it stays, the
+// server always has a client and never resets, which would drop a client still connecting.
+class held_connection {
+  public:
+    held_connection();  // x_error if the display accepts none
+    ~held_connection();
+    held_connection(const held_connection&) = delete;
+    held_connection& operator=(const held_connection&) = delete;
+
+  private:
+    void* display_;
+};
+
 // Runs xdotool with the arguments; true when it succeeded.
 bool xdotool(const std::string& args);
 
