@@ -280,6 +280,40 @@ TEST_F(bad_picture, sizes_the_layout_cannot_show_are_refused) {
     }
 }
 
+// Whole pictures of each size, so that only the size can be wrong: a picture exactly at a limit
+// is shown, one pixel beyond it is refused, naming its size.
+TEST_F(bad_picture, every_size_limit_lets_its_edge_through_and_refuses_one_pixel_beyond) {
+    const struct {
+        const char* picture;
+        bool shown;  // or refused
+        int w, h;
+    } cases[] = {
+        {"denever1.bmp", true, window_w, bat_h},
+        {"denever1.bmp", false, window_w + 1, bat_h},
+        {"denever1.bmp", true, bat_w, window_h},
+        {"denever1.bmp", false, bat_w, window_h + 1},
+        {"hatter1.bmp", true, window_w, window_h},
+        {"hatter1.bmp", false, window_w - 1, window_h},
+        {"menuhatter.bmp", false, window_w, window_h - 1},
+        {"hatter1.bmp", true, max_background_w, max_background_h},
+        {"hatter1.bmp", false, max_background_w + 1, window_h},
+        {"menuhatter.bmp", false, window_w, max_background_h + 1},
+    };
+    for (const auto& c : cases) {
+        const std::string size = std::to_string(c.w) + " x " + std::to_string(c.h);
+        SCOPED_TRACE(std::string(c.picture) + " " + size);
+        use(c.picture);
+        const std::string made = plain_bmp(c.w, c.h, 0x204060);
+        write(bytes(made.begin(), made.end()));
+        const std::string why = check_bmp_file("Data/" + std::string(c.picture));
+        if (c.shown) {
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_NE(why.find(size), std::string::npos) << why;
+        }
+    }
+}
+
 TEST_F(bad_picture, the_start_check_names_the_first_bad_file) {
     for (const std::string& name : all_picture_names()) {
         const std::string path = picture_path(name.c_str());
