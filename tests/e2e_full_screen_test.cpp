@@ -146,13 +146,14 @@ TEST(scaled_window, a_scale_the_screen_cannot_hold_becomes_the_largest_that_fits
     game_process game(launch{.args = {"--scale", "3"}});
     const unsigned long w = wait_for_window("Magic Bats", patience.count());
     ASSERT_NE(w, 0u);
-    EXPECT_TRUE(sized(w, window_w, window_h));
+    // 1.8 times: as high as the screen.
+    EXPECT_TRUE(sized(w, 1440, 1080));
     send_close_request(w);
     EXPECT_EQ(game.wait_exit(), 0);
     EXPECT_EQ(game.errors(), "magicbats: a " + std::to_string(3 * window_w) + " x " +
                                  std::to_string(3 * window_h) +
                                  " window does not fit the 1920 x "
-                                 "1080 screen; using --scale 1\n");
+                                 "1080 screen; using --scale 1.8\n");
 }
 
 namespace {
@@ -201,11 +202,17 @@ TEST_P(full_screen_key, held_for_a_second_switches_once) {
 TEST_P(full_screen_key, fifty_switches_leave_the_server_no_more_pixmaps_than_two) {
     ASSERT_NE(window_, 0u);
     ASSERT_TRUE(in_window());
+    // Each switch maps the window again: the next key waits for that map, so that it never
+    // goes to a window not yet shown.
+    window_maps maps(window_);
+    const auto switch_until = [&](const auto& shown) {
+        const int before = maps.count();
+        xdotool("key F11");
+        return shown() && within([&] { return maps.count() > before; });
+    };
     const auto switch_twice = [&] {
-        xdotool("key F11");
-        if (!in_full_screen()) return false;
-        xdotool("key F11");
-        return in_window();
+        return switch_until([&] { return in_full_screen(); }) &&
+               switch_until([&] { return in_window(); });
     };
     ASSERT_TRUE(switch_twice());
     const int after_two = pixmaps_of(window_);

@@ -19,8 +19,8 @@ const std::string usage_line =
     "Usage: magicbats [--fullscreen] [--scale N] [--error-window] | --help | --version\n";
 
 std::string scale_refused(const std::string& value) {
-    return "magicbats: --scale takes a whole number from 1 to " + std::to_string(max_window_scale) +
-           ", not '" + value + "'\n";
+    return "magicbats: --scale takes a number from " + scale_text(min_window_scale) + " to " +
+           scale_text(max_window_scale) + " such as 1.5, not '" + value + "'\n";
 }
 
 }  // namespace
@@ -34,9 +34,11 @@ TEST(no_display, the_game_says_why_and_exits_with_status_1) {
               "error: cannot start the library: no display or system driver could be started\n");
 }
 
-// Just outside the range on both sides, and what is not one digit, in both forms.
+// Just outside the range on both sides, by a hundredth and by more, and what is not a number
+// with at most two decimals, in both forms.
 TEST(options, a_bad_scale_gets_the_usage_on_stderr_and_status_2) {
-    const std::string below = "0", above = std::to_string(max_window_scale + 1);
+    const std::string below = scale_text(min_window_scale - 1),
+                      above = scale_text(max_window_scale + 1);
     const struct {
         std::vector<std::string> args;
         std::string value;
@@ -45,6 +47,11 @@ TEST(options, a_bad_scale_gets_the_usage_on_stderr_and_status_2) {
         {{"--scale", above}, above},
         {{"--scale=" + below}, below},
         {{"--scale=" + above}, above},
+        {{"--scale", "0"}, "0"},
+        {{"--scale", "0.9"}, "0.9"},
+        {{"--scale", "4.1"}, "4.1"},
+        {{"--scale", "5"}, "5"},
+        {{"--scale", "1.255"}, "1.255"},
         {{"--scale", "x"}, "x"},
         {{"--scale", "2x"}, "2x"},
         {{"--scale", ""}, ""},

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "layout.h"
 
 namespace {
@@ -36,22 +39,57 @@ TEST(view, full_screen_is_the_largest_picture_that_fits_with_its_proportions_cen
 TEST(view, a_window_scale_shrinks_to_the_largest_that_fits_the_screen) {
     const struct {
         int wanted, screen_w, screen_h, scale;
-    } cases[] = {{1, 1024, 768, 1},  {2, 1024, 768, 1},  {2, 1920, 1080, 1}, {2, 1600, 1200, 2},
-                 {2, 1599, 1200, 1}, {2, 1600, 1199, 1}, {4, 3840, 2160, 3}, {3, 3840, 2160, 3},
-                 {4, 3200, 2400, 4}, {4, 3199, 2400, 3}, {4, 3200, 2399, 3}, {1, 640, 480, 1}};
+    } cases[] = {{100, 1024, 768, 100},  {200, 1024, 768, 128},  {200, 1920, 1080, 180},
+                 {400, 1920, 1080, 180}, {150, 1920, 1080, 150}, {200, 1600, 1200, 200},
+                 {400, 2560, 1440, 240}, {400, 3840, 2160, 360}, {300, 3840, 2160, 300},
+                 {400, 3200, 2400, 400}, {100, 640, 480, 100},   {200, 1366, 768, 128}};
     for (const auto& c : cases) {
         EXPECT_EQ(fitting_scale(c.wanted, c.screen_w, c.screen_h), c.scale)
             << c.wanted << " on " << c.screen_w << " x " << c.screen_h;
     }
-    const view v = window_view(3);
+    const view v = window_view(300);
     EXPECT_EQ(v.window_w, 2400);
     EXPECT_EQ(v.window_h, 1800);
     EXPECT_EQ(v.w, 2400);
     EXPECT_FALSE(v.fullscreen);
-    EXPECT_TRUE(is_unscaled(window_view(1)));
+    EXPECT_TRUE(is_unscaled(window_view(100)));
     EXPECT_TRUE(is_unscaled(fullscreen_view(800, 600)));
     EXPECT_FALSE(is_unscaled(v));
     EXPECT_FALSE(is_unscaled(fullscreen_view(800, 700))) << "unscaled but below a bar";
+}
+
+TEST(view, a_scale_of_hundredths_gives_a_window_of_whole_pixels_exactly_four_by_three) {
+    for (int scale = min_window_scale; scale <= max_window_scale; ++scale) {
+        const view v = window_view(scale);
+        ASSERT_EQ(v.window_w * 3, v.window_h * 4) << scale;
+        ASSERT_EQ(v.window_w * whole_scale, window_w * scale) << scale;
+    }
+    EXPECT_EQ(window_view(150).window_w, 1200);
+    EXPECT_EQ(window_view(150).window_h, 900);
+    EXPECT_EQ(window_view(125).window_h, 750);
+}
+
+TEST(view, a_scale_reads_from_1_to_4_with_up_to_two_decimals_and_writes_back_the_same) {
+    const struct {
+        const char* text;
+        int scale;  // 0: refused
+        const char* written;
+    } cases[] = {
+        {"1", 100, "1"},       {"4", 400, "4"},       {"1.5", 150, "1.5"}, {"1.50", 150, "1.5"},
+        {"1.25", 125, "1.25"}, {"1.05", 105, "1.05"}, {"4.00", 400, "4"},  {"3.99", 399, "3.99"},
+        {"1.00", 100, "1"},    {"0.99", 0, ""},       {"0.9", 0, ""},      {"4.01", 0, ""},
+        {"4.1", 0, ""},        {"5", 0, ""},          {"0", 0, ""},        {"x", 0, ""},
+        {"", 0, ""},           {"1.", 0, ""},         {".5", 0, ""},       {"1.255", 0, ""},
+        {"2x", 0, ""},         {"-1", 0, ""},         {" 2", 0, ""},       {"1,5", 0, ""},
+        {"12", 0, ""},         {"1.5x", 0, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        const std::optional<int> scale = read_scale(c.text);
+        EXPECT_EQ(scale.value_or(0), c.scale);
+        if (scale) {
+            EXPECT_EQ(scale_text(*scale), c.written);
+        }
+    }
 }
 
 TEST(view, the_pointer_maps_to_the_picture_pixel_drawn_under_it) {

@@ -1,9 +1,11 @@
 #include "game_process.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +42,19 @@ const fs::path& game_binary() {
     static const fs::path binary = built("magicbats");
     return binary;
 }
+
+settings_folder::~settings_folder() {
+    std::error_code ignored;
+    for (const fs::path& p : {file().parent_path(), file()})
+        fs::permissions(p, fs::perms::owner_all, fs::perm_options::add, ignored);
+}
+
+void settings_folder::write(const std::string& text) const {
+    fs::create_directories(file().parent_path());
+    write_file(file(), text);
+}
+
+std::string settings_folder::read() const { return file_bytes(file()); }
 
 scratch_dir::scratch_dir(bool with_pictures) {
     if (with_pictures) fs::copy(pictures_folder(), path / "Data");
@@ -106,6 +121,13 @@ void game_process::run_child(const launch& how) {
     if (!how.with_display) unsetenv("DISPLAY");
     if (!how.home.empty()) setenv("HOME", how.home.c_str(), 1);
     if (!how.config_dir.empty()) setenv("ALLEGRO", how.config_dir.c_str(), 1);
+    const fs::path& settings = how.settings_home.empty() ? streams_.path() : how.settings_home;
+    setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+    for (const auto& [name, value] : how.variables) setenv(name.c_str(), value.c_str(), 1);
+    if (how.root_obeys_file_modes && geteuid() == 0 &&
+        (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE) != 0 ||
+         prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH) != 0))
+        _exit(126);
     if (!how.etc_layers.empty() && !private_etc_with(how.etc_layers, how.etc_config)) _exit(126);
     // Whatever the runner ignores, the game starts as from a terminal unless asked.
     for (int s : quit_signals) signal(s, SIG_DFL);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "temp_folder.h"
@@ -32,6 +33,13 @@ struct launch {
     std::filesystem::path etc_layers{};
     std::string etc_config{};
     std::vector<std::string> args{};
+    // XDG_CONFIG_HOME, where the game keeps its settings (F11's choice): a folder of the
+    // process's own unless given, so that the runner's are neither read nor written.
+    std::filesystem::path settings_home{};
+    std::vector<std::pair<std::string, std::string>> variables{};  // more, such as GDK_SCALE
+    // Under root, whom file modes do not stop: without the capabilities that pass them over, as
+    // a player would run it.
+    bool root_obeys_file_modes = false;
 };
 
 // The signals that end the game with 128 + N.
@@ -70,6 +78,20 @@ class game_process {
     temp_folder streams_{"streams"};
 
     [[noreturn]] void run_child(const launch& how);
+};
+
+// A folder of the test's own for the game's settings (launch.settings_home); whatever a test
+// did to its permissions, it goes.
+class settings_folder {
+  public:
+    ~settings_folder();
+    const std::filesystem::path& path() const { return folder_.path(); }
+    std::filesystem::path file() const { return path() / "magicbats" / "settings"; }
+    void write(const std::string& text) const;
+    std::string read() const;  // empty if there is none
+
+  private:
+    temp_folder folder_{"settings"};
 };
 
 // A working directory with its own copy of the build's pictures (or none), for tests that

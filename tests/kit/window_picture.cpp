@@ -1,5 +1,9 @@
 #include "window_picture.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "x11.h"
 
 namespace {
@@ -85,6 +89,30 @@ image menu_picture() {
     return menu;
 }
 
+namespace {
+
+// The picture pixel a window column (or row) starts in, and whether it runs into the next one.
+std::pair<int, bool> picture_span(int at, int size, int picture_size) {
+    const int first = at * picture_size / size;
+    return {first, (at + 1) * picture_size > (first + 1) * size};
+}
+
+// Whether each channel of c lies within those of the picture pixels it blends.
+bool blend_of(std::uint32_t c, const std::vector<std::uint32_t>& sources) {
+    for (int shift : {0, 8, 16}) {
+        int low = 255, high = 0;
+        for (std::uint32_t p : sources) {
+            low = std::min<int>(low, p >> shift & 255);
+            high = std::max<int>(high, p >> shift & 255);
+        }
+        const int v = c >> shift & 255;
+        if (v < low || v > high) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int pixels_off_the_scaled_menu(unsigned long window, const shown_at& s) {
     const image menu = menu_picture();
     const placement size = placement_of(window);
@@ -93,9 +121,19 @@ int pixels_off_the_scaled_menu(unsigned long window, const shown_at& s) {
     for (int y = 0; y < size.h; ++y) {
         for (int x = 0; x < size.w; ++x) {
             const bool inside = x >= s.x && x < s.x + s.w && y >= s.y && y < s.y + s.h;
-            const std::uint32_t expected =
-                inside ? menu.at((x - s.x) * window_w / s.w, (y - s.y) * window_h / s.h) : 0;
-            wrong += shot.at(x, y) != expected;
+            if (!inside) {
+                wrong += shot.at(x, y) != 0;
+                continue;
+            }
+            const auto [column, across] = picture_span(x - s.x, s.w, window_w);
+            const auto [row, down] = picture_span(y - s.y, s.h, window_h);
+            if (!across && !down) {
+                wrong += shot.at(x, y) != menu.at(column, row);
+                continue;
+            }
+            const int right = across ? column + 1 : column, below = down ? row + 1 : row;
+            wrong += !blend_of(shot.at(x, y), {menu.at(column, row), menu.at(right, row),
+                                               menu.at(column, below), menu.at(right, below)});
         }
     }
     return wrong;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The game's window as a player sees it, read and pointed at in the picture's own coordinates:
-// through the nearest-neighbour mapping when the picture is scaled on a larger window or a full
-// screen. Every check waits (poll.h) for what it looks for.
+// The game's window as a player sees it, read and pointed at in the picture's own coordinates
+// when the picture is scaled on a larger window or a full screen: each picture pixel read at the
+// middle of the window pixels that show it, where it shows unchanged. Every check waits
+// (wait.h) for what it looks for.
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,9 @@ bool ball_in_flight(unsigned long window, int row, const shown_at& s = unscaled_
 
 // The menu with neither button lit, as the game composes it.
 image menu_picture();
-// How many window pixels differ from the menu scaled into its place, black bars around it.
+// How many window pixels differ from the menu scaled into its place, black bars around it: inside
+// the place each shows the picture pixel it lies in, unchanged, or a blend of the two or four it
+// spans (the filter between whole scales).
 int pixels_off_the_scaled_menu(unsigned long window, const shown_at& s);
 
 // Moves the real pointer over picture pixel (x, y); a click there as a touchpad taps it.
