@@ -10,7 +10,7 @@ game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev libx
   libxrandr-dev)
 test=("${game[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
   imagemagick valgrind desktop-file-utils appstream man-db openbox
-  icewm x11-xserver-utils libxres-dev
+  icewm x11-xserver-utils libxres-dev libxfixes-dev x11-apps
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-powerpc64le-linux-gnu
   g++-s390x-linux-gnu qemu-user-static)
 package=("${test[@]}" dpkg-dev debhelper fakeroot lintian autopkgtest)
