@@ -2,67 +2,75 @@
 
 #include <string>
 
-// What only Linux and X11 need, kept apart from the game's own steps: the library's start with
-// its input thread, the window's shared memory, the frame's flush, the pointer's timer, closed
-// standard files, the signals that end a program, a lost display or window, and an iconified
-// window.
+// What each platform does for the game, kept apart from the game's own steps: the library's
+// start, the window's name and icons, getting a frame onto the window, the pointer, full screen,
+// closed standard files, the signals that end a program, a lost display or window, a minimised
+// window and a fatal error shown to a player without a terminal. One folder under src/platform/
+// implements it per platform; the build picks the folder.
+//
+// The shell relies on one thing of every platform: the screen bitmap's rows hold the window's
+// image in memory, in the back buffer's format, so it compares a frame with them and scales
+// straight into them.
 
-// Starts the library on its defaults (no allegro.cfg is read), with an input thread that sleeps
-// until the X server sends something (or, built without it, the library's own thread with its
-// wake-ups coalesced); returns allegro_init's result.
+// Starts the library on its defaults (no allegro.cfg is read) with the platform's own input
+// handling; returns allegro_init's result.
 int start_library();
 
-// Sends what this thread asked of the X server (a frame just copied to the window, the pointer
-// shown) now: the input thread no longer flushes the connection every 10 ms.
+// Names the window the library is about to open and gives it the game's icon, so that a desktop
+// matches it to its launcher. Call before start_library.
+void name_window();
+// Gives the open window its icons in every size, for panels and task switchers.
+void set_window_icons();
+
+// Sends what this thread asked of the window (a frame just copied to it, the pointer shown) on
+// at once, instead of at the next beat of the library's input handling.
 void send_window_requests();
 
-// show_mouse(screen) queues X requests and leaves a 10 ms timer that moves the pointer; with the
-// X server drawing the pointer itself, that timer has nothing to do. Sends the requests and
-// removes the timer then.
+// Shows on the window a block of the screen whose rows were written straight into memory (by the
+// scaler), which the library's drawing calls would otherwise have shown.
+void present_screen_block(int x, int y, int w, int h);
+
+// Call after each show_mouse(screen): sends the requests and removes what the library left
+// running for a pointer the platform draws itself.
 void pointer_shown();
 
-// Whether the window's image is shared with the X server (MIT-SHM) or sent down the connection.
-bool window_uses_shared_memory();
+// How the window's image reaches the screen, in a few words, for a Debug build's report.
+const char* present_path();
 
-// Narrows the window's shared-memory segment to its owner and marks it for removal.
+// Call after each graphics mode: where the library shares the window's image with the display
+// server, narrows that memory to its owner and marks it for removal.
 void protect_window_memory();
 
-// Gives the library's window an icon in _NET_WM_ICON, which panels read: for each size its width,
-// height and ARGB pixels, count values in all. Call once the window is open.
-void set_window_icon_property(const unsigned long* cardinals, unsigned long count);
-
-// Asks the window manager to show the game's window over the whole screen, without a mode
-// switch, and waits up to a second for the window to get there.
+// Shows the window over the whole screen, at the desktop's resolution and without a mode switch,
+// and waits up to a second for it to get there.
 void show_over_whole_screen();
+// Shows it as a plain window again, after full screen.
+void show_as_plain_window();
 
-// Sends a block of the screen bitmap, drawn straight into its rows, on to the window.
-void show_screen_block(int x, int y, int w, int h);
-
-// Reopens a closed 0, 1 or 2 on /dev/null.
+// Reopens closed standard files (input, output, error) on the null device.
 void reopen_closed_standard_files();
 
-// Which of SIGINT, SIGTERM, SIGHUP and SIGQUIT the parent ignored: those stay ignored.
+// Which of the quit signals the parent ignored: those stay ignored.
 struct ignored_signals {
     unsigned mask = 0;
 };
 // Call before the library starts, which takes the signals over.
 ignored_signals save_ignored_signals();
-// Takes the quit signals over from the library so that they end the program the way the close
-// button does.
+// Makes the quit signals (or the platform's like, such as a console's Ctrl-C) end the program the
+// way the close button does (request_quit).
 void install_quit_signals(ignored_signals ignored_at_start);
 
 // Ends the program at once, with one line on stderr and status 1, when the connection to the
-// display is lost or another client destroys the game's window; other X errors keep Xlib's
-// handling. Call once the window is open.
-void install_x_error_handlers();
+// display is lost or another program destroys the game's window. Call once the window is open.
+void install_lost_display_handlers();
 
-// Watches the game's window on a connection of its own and pauses the frames (pause_frames)
-// while the window manager keeps it iconified. Call once the window is open.
+// Watches the game's window and pauses the frames (pause_frames) while it is minimised. Call once
+// the window is open.
 void start_window_watch();
 // Ends the watch; safe when none runs.
 void stop_window_watch();
 
-// Shows a fatal error's text in a message window (xmessage), for a player who started the game
-// from a desktop launcher and sees no terminal. The window is a detached process of its own, so
-// the game ends at once; with standard error on a terminal, or no display, nothing is shown.
+// Shows a fatal error's text in a message window, for a player who started the game from a
+// desktop launcher and sees no terminal; the game still ends at once. With standard error on a
+// terminal, or no display, nothing is shown.
 void show_error_window(const std::string& text);

@@ -2,7 +2,6 @@
 
 #include <allegro/internal/aintern.h>
 #include <jpgalleg.h>
-#include <xalleg.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,11 +16,6 @@
 #include "view.h"
 
 BITMAP* back_buffer = nullptr;
-
-// The library's window icon (an XPM), and ours, painted with the pictures.
-extern "C" void* allegro_icon;
-extern const char* magicbats_window_icon[];
-extern const unsigned long magicbats_window_icon_argb[], magicbats_window_icon_argb_size;
 
 namespace {
 
@@ -74,10 +68,7 @@ void check_window_image() {
 
 void say_present_path() {
 #ifdef MAGICBATS_DEBUG
-    std::fprintf(stderr, "present: %s\n",
-                 window_uses_shared_memory()
-                     ? "window image shared with the X server (MIT-SHM)"
-                     : "window image sent down the X connection (no MIT-SHM)");
+    std::fprintf(stderr, "present: %s\n", present_path());
 #endif
 }
 
@@ -110,7 +101,11 @@ void open_view(const view& next) {
     if (!is_unscaled(next) && !(scaled = create_sub_bitmap(screen, next.x, next.y, next.w, next.h)))
         throw graphics_error("cannot make the scaled picture: out of memory");
     protect_window_memory();
-    if (next.fullscreen) show_over_whole_screen();
+    if (next.fullscreen) {
+        show_over_whole_screen();
+    } else {
+        show_as_plain_window();
+    }
     if (had_pointer) {
         show_mouse(screen);
         pointer_shown();
@@ -150,7 +145,7 @@ view first_view(display_choice choice) {
 // the block saves a copy of the whole scaled picture every frame.
 void present_scaled() {
     scaler.scale(back_buffer, scaled);
-    show_screen_block(shown.x, shown.y, shown.w, shown.h);
+    present_screen_block(shown.x, shown.y, shown.w, shown.h);
     send_window_requests();
 }
 
@@ -158,10 +153,7 @@ void present_scaled() {
 
 void start_graphics(int resx, int resy, display_choice choice) {
     const ignored_signals ignored = save_ignored_signals();
-    // Our icon and window class, set before the library makes its window, so that a desktop
-    // matches the window to its launcher.
-    allegro_icon = magicbats_window_icon;
-    xwin_set_window_name("magicbats", "magicbats");
+    name_window();
     if (start_library() != 0) throw graphics_error("cannot start the library: " + library_reason());
     if (install_keyboard() != 0)
         throw graphics_error("cannot use the keyboard: " + library_reason());
@@ -172,8 +164,8 @@ void start_graphics(int resx, int resy, display_choice choice) {
     back_buffer = create_bitmap(resx, resy);
     if (!back_buffer) throw graphics_error("cannot make the back buffer: out of memory");
     open_view(first_view(choice));
-    set_window_icon_property(magicbats_window_icon_argb, magicbats_window_icon_argb_size);
-    install_x_error_handlers();
+    set_window_icons();
+    install_lost_display_handlers();
     start_window_watch();
     say_present_path();
     set_window_title("Magic Bats");

@@ -31,6 +31,7 @@ bool window_shows_back_buffer() {
     return eventually([&] { return capture(game_window(), 0, 0, 800, 600).px == expected.px; });
 }
 
+#ifdef MAGICBATS_QUIET_INPUT_THREAD
 // Context switches of one of our threads so far, voluntary and not.
 long switches_of(const std::string& task) {
     std::ifstream status("/proc/self/task/" + task + "/status");
@@ -54,6 +55,7 @@ std::vector<std::string> threads() {
     for (int id : ids) names.push_back(std::to_string(id));
     return names;
 }
+#endif
 
 }  // namespace
 

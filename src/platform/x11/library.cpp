@@ -1,0 +1,65 @@
+#include <allegro.h>
+#include <sys/prctl.h>
+#include <xalleg.h>
+
+#include "input_thread.h"
+#include "platform.h"
+
+namespace {
+
+#ifndef MAGICBATS_QUIET_INPUT_THREAD
+// The library's input thread wakes every millisecond to poll but reads its input only every
+// 10 ms: below that, coalescing the wake-ups costs no input latency (measured: pointer to
+// mouse_x median 5 ms with 4 ms of slack or with 9).
+constexpr long input_thread_slack_ns = 9'000'000;
+#endif
+
+}  // namespace
+
+#ifdef MAGICBATS_QUIET_INPUT_THREAD
+// An input thread that sleeps until the X server sends something.
+int start_library() {
+    // The game has no settings: the library runs on its defaults and never parses an
+    // allegro.cfg (a damaged one can hang its parser).
+    set_config_file("/dev/null");
+    use_quiet_input_thread();
+    return allegro_init();
+}
+#else
+// The library's own input thread, its wake-ups coalesced: it is started by allegro_init and
+// inherits the slack, which is restored before the timer thread starts, so the ticks stay on
+// time.
+int start_library() {
+    set_config_file("/dev/null");
+    const int default_slack = prctl(PR_GET_TIMERSLACK);
+    prctl(PR_SET_TIMERSLACK, input_thread_slack_ns);
+    const int result = allegro_init();
+    prctl(PR_SET_TIMERSLACK, static_cast<long>(default_slack));
+    return result;
+}
+#endif
+
+// The input thread no longer flushes the connection every 10 ms.
+void send_window_requests() {
+    if (!_xwin.display) return;
+    XLOCK();
+    XFlush(_xwin.display);
+    // The flush may have read events off the connection the input thread sleeps on.
+    hand_queued_events_to_input_thread();
+    XUNLOCK();
+}
+
+// show_mouse(screen) queues X requests and leaves a 10 ms timer that moves the pointer; with the
+// X server drawing the pointer itself, that timer has nothing to do. It is the one entry of the
+// library's timer queue at 10 ms: the game's own timers run at 50 and 100 ms.
+void pointer_shown() {
+    send_window_requests();
+    if (!(gfx_capabilities & GFX_HW_CURSOR)) return;
+    for (int n = 0; n < MAX_TIMERS; ++n) {
+        const TIMER_QUEUE& entry = _timer_queue[n];
+        if (entry.proc && entry.speed == MSEC_TO_TIMER(10)) {
+            remove_int(entry.proc);
+            return;
+        }
+    }
+}
