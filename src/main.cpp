@@ -40,7 +40,7 @@ void print_usage(FILE* to) {
         "or damaged or the display cannot be used; 2 for an unknown argument or a\n"
         "bad value; "
         "128+N when signal N ended it.\n",
-        MAGICBATS_DATA_DIR);
+        installed_picture_folder(MAGICBATS_DATA_DIR).c_str());
 }
 
 int bad_argument(const std::string& what) {
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     const request asked = read_arguments(argc, argv);
     if (asked.status >= 0) return asked.status;
     try {
-        choose_picture_folder(MAGICBATS_DATA_DIR);
+        choose_picture_folder(installed_picture_folder(MAGICBATS_DATA_DIR));
         // Bad pictures are caught here, before the library's loader could trip over them.
         check_all_pictures();
         start_graphics(window_w, window_h, asked.display);

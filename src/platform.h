@@ -47,6 +47,10 @@ void show_over_whole_screen();
 // Shows it as a plain window again, after full screen.
 void show_as_plain_window();
 
+// The folder of the installed pictures: the configured one, or where the platform's games keep
+// them, such as Data beside a Windows .exe wherever it was installed.
+std::string installed_picture_folder(const std::string& configured);
+
 // Reopens closed standard files (input, output, error) on the null device.
 void reopen_closed_standard_files();
 
