@@ -104,10 +104,18 @@ bool read_bytes(int fd, std::size_t count, std::vector<unsigned char>& bytes) {
     return true;
 }
 
+// Never blocks on a pipe or a device nor makes one the controlling terminal; Windows' C library
+// would translate line ends unless told the file is binary.
+#ifdef _WIN32
+constexpr int picture_open_flags = O_RDONLY | O_BINARY | O_NOINHERIT;
+#else
+constexpr int picture_open_flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+#endif
+
 // Reads the whole file into bytes, without blocking on a pipe or a device; empty when it could.
 // The check then judges the bytes held, whatever happens to the file afterwards.
 std::string read_picture_file(const std::string& path, std::vector<unsigned char>& bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = open(path.c_str(), picture_open_flags);
     if (fd < 0) return errno == ENOENT ? "file is missing" : std::strerror(errno);
     struct stat info {};
     std::string problem;
