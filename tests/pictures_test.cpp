@@ -115,10 +115,12 @@ const spoil spoils[] = {
          t.write(b);
      },
      "8-bit picture with a palette of fewer than 256 colours"},
+#ifndef _WIN32  // Windows keeps its pipes and devices out of the file system
     {"named pipe", [](bad_picture& t, bytes&) { mkfifo(t.file.c_str(), 0600); },
      "not a regular file"},
     {"device", [](bad_picture& t, bytes&) { fs::create_symlink("/dev/zero", t.file); },
      "not a regular file"},
+#endif
     {"larger than any background",
      [](bad_picture& t, bytes& b) {
          t.write(b);
@@ -239,6 +241,7 @@ TEST_F(bad_picture, a_file_swapped_in_between_check_and_decoding_is_never_decode
              fs::rename(beside, p);
          },
          "absurd dimensions"},
+#ifndef _WIN32
         {"/dev/zero",
          [](bad_picture&, const fs::path& p) {
              const fs::path beside = p.string() + ".new";
@@ -246,6 +249,7 @@ TEST_F(bad_picture, a_file_swapped_in_between_check_and_decoding_is_never_decode
              fs::rename(beside, p);
          },
          "not a regular file"},
+#endif
     };
     const image expected = read_bmp((old_cwd / "Data" / "magicball3.bmp").string());
     hook_in_place hook;
