@@ -6,6 +6,7 @@
 
 #include "allegro_helpers.h"
 #include "layout.h"
+#include "random.h"
 #include "shell.h"
 
 namespace {
@@ -14,9 +15,9 @@ struct draws {
     int a, b, c;
 };
 draws first_three(unsigned seed) {
-    std::srand(seed);
-    const int a = std::rand(), b = std::rand(), c = std::rand();
-    std::srand(seed);
+    seed_random(seed);
+    const int a = random_number(), b = random_number(), c = random_number();
+    seed_random(seed);
     return {a, b, c};
 }
 
