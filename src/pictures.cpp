@@ -112,11 +112,20 @@ constexpr int picture_open_flags = O_RDONLY | O_BINARY | O_NOINHERIT;
 constexpr int picture_open_flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 #endif
 
+// Why the file could not be opened: Windows refuses to open a folder at all.
+std::string open_failure(const std::string& path) {
+    const int error = errno;
+    struct stat info {};
+    if (error == ENOENT) return "file is missing";
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return "not a regular file";
+    return std::strerror(error);
+}
+
 // Reads the whole file into bytes, without blocking on a pipe or a device; empty when it could.
 // The check then judges the bytes held, whatever happens to the file afterwards.
 std::string read_picture_file(const std::string& path, std::vector<unsigned char>& bytes) {
     const int fd = open(path.c_str(), picture_open_flags);
-    if (fd < 0) return errno == ENOENT ? "file is missing" : std::strerror(errno);
+    if (fd < 0) return open_failure(path);
     struct stat info {};
     std::string problem;
     if (fstat(fd, &info) != 0) {
