@@ -69,6 +69,9 @@ bool xdotool(const std::string& args) {
             POINT at{};
             if (!(words >> option >> window >> at.x >> at.y) || option != "--window") return false;
             if (!ClientToScreen(window_of(window), &at)) return false;
+            // The library's DirectInput devices read only while their window is the active one,
+            // which a test program started from a terminal does not make it by itself.
+            if (GetForegroundWindow() != window_of(window)) SetForegroundWindow(window_of(window));
             move_to(at);
             return true;
         }
