@@ -15,7 +15,7 @@ test=("${game[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
 package=("${test[@]}" dpkg-dev debhelper fakeroot lintian autopkgtest)
 cross=("${test[@]}" file)
 # wine64 runs 64-bit programs; wine brings the wine, wineboot and wineserver commands.
-windows=("${test[@]}" g++-mingw-w64-x86-64-posix wine wine64 nsis googletest dpkg-dev patch
+windows=("${test[@]}" g++-mingw-w64-x86-64-posix wine wine64 nsis googletest inotify-tools dpkg-dev patch
   ca-certificates)
 
 case "${1:-game}" in
