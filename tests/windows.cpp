@@ -1,11 +1,13 @@
-// The tests' window helpers on Windows: the input is the system's own (SendInput, the way
-// Windows' automation tools drive a program), the pixels those GDI shows on the window. Only what
-// the unit tests use; the tests of the binary are shell scripts that drive Wine with xdotool.
+// The tests' window helpers on Windows, run under Wine: the pointer is moved with the real
+// xdotool on the X display, the buttons and keys are the system's own input (SendInput), the
+// pixels those GDI shows on the window. Only what the unit tests use; the tests of the binary are
+// shell scripts that drive Wine with xdotool.
 
 #include <windows.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -19,15 +21,61 @@ void send(INPUT input) {
     if (SendInput(1, &input, sizeof input) != 1) throw std::runtime_error("SendInput refused");
 }
 
-// A move to a point of the screen, in SendInput's 0..65535 scale of the primary screen.
-void move_to(POINT at) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    input.mi.dx = (at.x * 65536 + w - 1) / w;
-    input.mi.dy = (at.y * 65536 + h - 1) / h;
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    send(input);
+// The Windows temporary folder (inside the Wine prefix) as a Windows path and as a Linux one.
+struct temporary_folder {
+    std::string windows, linux;
+};
+temporary_folder wine_temporary_folder() {
+    wchar_t path[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, path);
+    char narrow[MAX_PATH] = "";
+    WideCharToMultiByte(CP_ACP, 0, path, -1, narrow, MAX_PATH, nullptr, nullptr);
+    using to_linux = char*(CDECL*)(LPCWSTR);
+    // Through void*: a function's address is cast to the type it has.
+    const auto convert = reinterpret_cast<to_linux>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
+    char* linux = convert ? convert(path) : nullptr;
+    if (!linux) throw std::runtime_error("not under Wine: no Linux path for the temporary folder");
+    temporary_folder folder{narrow, std::string(linux) + "/"};
+    HeapFree(GetProcessHeap(), 0, linux);
+    return folder;
+}
+
+// Runs xdotool on the X display, with Wine's support for starting a Linux program, and waits up
+// to 5 s for it to end: Wine cannot wait for a Linux process itself, so the shell that runs it
+// leaves xdotool's status in a file, which is polled. The pointer is moved this way because a
+// move given to SendInput can be overtaken under Wine by the X server's report of where the
+// pointer still is.
+bool run_xdotool(const std::string& args) {
+    static const temporary_folder temporary = wine_temporary_folder();
+    static int runs = 0;
+    const std::string name =
+        "magicbats-xdotool-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
+    const std::string done = temporary.linux + name;
+    std::string command = "Z:\\bin\\sh -c \"/usr/bin/xdotool " + args +
+                          " >/dev/null 2>&1; echo $? >'" + done + ".new' && mv '" + done +
+                          ".new' '" + done + "'\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const std::string seen = temporary.windows + name;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        if (FILE* f = std::fopen(seen.c_str(), "r")) {
+            int status = -1;
+            const bool read = std::fscanf(f, "%d", &status) == 1;
+            std::fclose(f);
+            std::remove(seen.c_str());
+            return read && status == 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
 }
 
 void press_button(int button, bool down) {
@@ -72,8 +120,7 @@ bool xdotool(const std::string& args) {
             // The library's DirectInput devices read only while their window is the active one,
             // which a test program started from a terminal does not make it by itself.
             if (GetForegroundWindow() != window_of(window)) SetForegroundWindow(window_of(window));
-            move_to(at);
-            return true;
+            return run_xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y));
         }
         if (command == "mousedown" || command == "mouseup" || command == "click") {
             int button = 0;
