@@ -5,18 +5,20 @@
 #   setup.sh package   that, and the Debian packaging tools, lintian and autopkgtest
 #   setup.sh cross     the test set, and the cross compilers and qemu-user for other architectures
 #   setup.sh windows   the test set, and mingw-w64, Wine, NSIS and GoogleTest's source for Windows
-set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
-game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev)
+game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev
+  libxrandr-dev)
 test=("${game[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
   imagemagick valgrind desktop-file-utils appstream man-db openbox
+  icewm x11-xserver-utils libxres-dev
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-powerpc64le-linux-gnu
   g++-s390x-linux-gnu qemu-user-static)
 package=("${test[@]}" dpkg-dev debhelper fakeroot lintian autopkgtest)
 cross=("${test[@]}" file)
 # wine64 runs 64-bit programs; wine brings the wine, wineboot and wineserver commands.
-windows=("${test[@]}" g++-mingw-w64-x86-64-posix wine wine64 nsis googletest inotify-tools dpkg-dev patch
-  ca-certificates)
+windows=("${test[@]}" g++-mingw-w64-x86-64-posix wine wine64 nsis googletest inotify-tools
+  dpkg-dev patch ca-certificates)
 
 case "${1:-game}" in
   game) packages=("${game[@]}") ;;

@@ -444,9 +444,10 @@ for t in "${tests[@]}"; do
     echo "FAIL $t ($((SECONDS - started)) s)"
     failures=$((failures + 1))
   fi
-  # Nothing of one test stays running into the next.
+  # Nothing of one test stays running into the next, nor the settings a game remembered.
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
+  rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/magicbats
 done
 kill "$openbox_pid" 2>/dev/null || true
 wait "$openbox_pid" 2>/dev/null || true

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // What each platform does for the game, kept apart from the game's own steps: the library's
@@ -13,7 +14,7 @@
 // straight into them.
 
 // Starts the library on its defaults (no allegro.cfg is read) with the platform's own input
-// handling; returns allegro_init's result.
+// handling and timer thread; returns allegro_init's result.
 int start_library();
 
 // Names the window the library is about to open and gives it the game's icon, so that a desktop
@@ -41,9 +42,33 @@ const char* present_path();
 // server, narrows that memory to its owner and marks it for removal.
 void protect_window_memory();
 
-// Shows the window over the whole screen, at the desktop's resolution and without a mode switch,
-// and waits up to a second for it to get there.
-void show_over_whole_screen();
+// The scale the desktop asks its programs to draw at, in hundredths (150 is 1.5 times); 100 when it
+// declares none. Call once the library has started.
+int desktop_scale();
+
+// The folder where the user's programs keep their settings, such as ~/.config; empty when there is
+// none.
+std::filesystem::path settings_folder();
+
+// A monitor's place and size on the desktop, in pixels.
+struct screen_area {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const screen_area&) const = default;
+};
+// The monitor full screen starts on: the desktop's primary one (or its first, or the whole
+// desktop when it reports none).
+screen_area primary_monitor();
+// The monitor full screen goes to from the window: the one under the window's centre.
+screen_area window_monitor();
+// Shows the window over that monitor, at its resolution and without a mode switch, and waits up
+// to a second for it to get there.
+void show_full_screen(const screen_area& monitor);
+// True once after the monitors or the window's size changed (a resolution changed, a laptop
+// docked): a full screen then follows its monitor.
+bool monitors_changed();
+// Whether the full-screen key (F11) is down on the keyboard now, whichever window has the
+// keyboard. Safe in the library's keyboard callback.
+bool fullscreen_key_down();
 // Shows it as a plain window again, after full screen.
 void show_as_plain_window();
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "input.h"
 #include "layout.h"
@@ -24,31 +25,27 @@ std::string library_reason() {
     return allegro_error[0] ? allegro_error : "no display or system driver could be started";
 }
 
-// The rows [first, end) where the back buffer differs from the window's own image.
-struct row_band {
-    int first = 0;
-    int end = 0;
-};
-
-bool row_differs(int y, int bytes) {
-    return std::memcmp(back_buffer->line[y], screen->line[y], bytes) != 0;
+bool row_differs(BITMAP* last, int y, int bytes) {
+    return std::memcmp(back_buffer->line[y], last->line[y], bytes) != 0;
 }
 
-// The window's image holds the last frame presented, in the back buffer's own 32-bit format.
-row_band changed_rows(int w, int h) {
+// The rows where the back buffer differs from `last`, the last frame presented, in the back
+// buffer's own 32-bit format.
+row_band changed_rows(BITMAP* last, int w, int h) {
     const int bytes = w * static_cast<int>(sizeof(std::uint32_t));
     row_band band{0, h};
-    while (band.first < h && !row_differs(band.first, bytes)) ++band.first;
+    while (band.first < h && !row_differs(last, band.first, bytes)) ++band.first;
     if (band.first == h) return {h, h};
-    while (band.end > band.first && !row_differs(band.end - 1, bytes)) --band.end;
+    while (band.end > band.first && !row_differs(last, band.end - 1, bytes)) --band.end;
     return band;
 }
 
 // The 1x window: only the band of rows that changed is copied, and nothing for an unchanged
-// frame; the window's image ends up holding the whole back buffer either way.
+// frame; the window's image holds the last frame and ends up holding the whole back buffer.
 void present_window() {
     const int w = std::min(SCREEN_W, back_buffer->w), h = std::min(SCREEN_H, back_buffer->h);
-    const row_band band = bitmap_color_depth(screen) == 32 ? changed_rows(w, h) : row_band{0, h};
+    const row_band band =
+        bitmap_color_depth(screen) == 32 ? changed_rows(screen, w, h) : row_band{0, h};
     if (band.first == band.end) return;
     blit(back_buffer, screen, 0, band.first, 0, band.first, w, band.end - band.first);
     send_window_requests();
@@ -59,7 +56,7 @@ void present_window() {
 void check_window_image() {
     const int w = std::min(SCREEN_W, back_buffer->w), h = std::min(SCREEN_H, back_buffer->h);
     for (int y = 0; y < h; ++y) {
-        if (!row_differs(y, w * static_cast<int>(sizeof(std::uint32_t)))) continue;
+        if (!row_differs(screen, y, w * static_cast<int>(sizeof(std::uint32_t)))) continue;
         std::fprintf(stderr, "present: the window's row %d differs from the back buffer\n", y);
         std::abort();
     }
@@ -72,12 +69,23 @@ void say_present_path() {
 #endif
 }
 
-// Where the picture is on the window now, and the window F11 returns to from full screen.
-view shown = window_view(1);
-int chosen_scale = 1;
+// Where the picture is on the window now, the monitor it covers in full screen, and the window
+// F11 returns to from full screen.
+view shown = window_view(whole_scale);
+screen_area shown_monitor;
+int chosen_scale = whole_scale;
+void (*remember_choice)(bool fullscreen) = nullptr;
 // The picture's place on the screen, while the window is larger than the back buffer.
 BITMAP* scaled = nullptr;
 picture_scaler scaler;
+// The last frame presented on a scaled window, unscaled: the window's image holds it only
+// scaled. Null until the first present after a new graphics mode, which scales every row.
+BITMAP* last_presented = nullptr;
+
+void forget_last_presented() {
+    if (last_presented) destroy_bitmap(last_presented);
+    last_presented = nullptr;
+}
 
 std::string size_text(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
@@ -88,21 +96,23 @@ int window_coordinate(int at, int offset, int size, int picture_size) {
 
 // A new graphics mode makes a new screen: what hangs on it is set up again. The pointer stays
 // over the same spot of the picture.
-void open_view(const view& next) {
+void open_view(const view& next, const screen_area& monitor = {}) {
     const bool had_pointer = _mouse_screen != nullptr;
     const int x = pointer_x(), y = pointer_y();
     if (scaled) destroy_bitmap(scaled);
     scaled = nullptr;
+    forget_last_presented();
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, next.window_w, next.window_h, 0, 0) != 0) {
         throw graphics_error("cannot open a " + size_text(next.window_w, next.window_h) +
                              " window in 32-bit colour: " + library_reason());
     }
     shown = next;
+    shown_monitor = monitor;
     if (!is_unscaled(next) && !(scaled = create_sub_bitmap(screen, next.x, next.y, next.w, next.h)))
         throw graphics_error("cannot make the scaled picture: out of memory");
     protect_window_memory();
     if (next.fullscreen) {
-        show_over_whole_screen();
+        show_full_screen(monitor);
     } else {
         show_as_plain_window();
     }
@@ -115,39 +125,94 @@ void open_view(const view& next) {
 }
 
 // A full screen the library cannot open leaves the game in its window.
-void switch_fullscreen() {
-    int screen_w = 0, screen_h = 0;
-    get_desktop_resolution(&screen_w, &screen_h);
-    const view window = window_view(chosen_scale);
-    if (shown.fullscreen) return open_view(window);
+void open_full_screen(const screen_area& monitor) {
     try {
-        open_view(fullscreen_view(screen_w, screen_h));
+        open_view(fullscreen_view(monitor.w, monitor.h), monitor);
     } catch (const graphics_error&) {
-        open_view(window);
+        open_view(window_view(chosen_scale));
     }
 }
 
-// The window the player asked for, or the largest that fits the screen.
-view first_view(display_choice choice) {
-    int screen_w = 0, screen_h = 0;
-    get_desktop_resolution(&screen_w, &screen_h);
-    chosen_scale = fitting_scale(choice.scale, screen_w, screen_h);
-    if (chosen_scale != choice.scale) {
+void switch_fullscreen() {
+    if (shown.fullscreen) return open_view(window_view(chosen_scale));
+    open_full_screen(window_monitor());
+}
+
+// The monitor changed size or place under the full screen: it is opened again on the monitor as
+// it is now, as a new size would leave the picture cut off or small.
+void follow_monitor() {
+    const screen_area monitor = window_monitor();
+    if (monitor != shown_monitor) open_full_screen(monitor);
+}
+
+// The window the player asked for, or the desktop's scale, or the largest that fits the primary
+// monitor; or full screen on that monitor.
+void open_first_view(display_choice choice) {
+    const screen_area monitor = primary_monitor();
+    const int wanted = choice.scale
+                           ? choice.scale
+                           : std::clamp(desktop_scale(), min_window_scale, max_window_scale);
+    chosen_scale = fitting_scale(wanted, monitor.w, monitor.h);
+    if (choice.scale_asked && chosen_scale != wanted) {
+        const view too_large = window_view(wanted);
         std::fprintf(stderr,
-                     "magicbats: a %s window does not fit the %s screen; using --scale %d\n",
-                     size_text(window_w * choice.scale, window_h * choice.scale).c_str(),
-                     size_text(screen_w, screen_h).c_str(), chosen_scale);
+                     "magicbats: a %s window does not fit the %s screen; using --scale %s\n",
+                     size_text(too_large.window_w, too_large.window_h).c_str(),
+                     size_text(monitor.w, monitor.h).c_str(), scale_text(chosen_scale).c_str());
     }
-    return choice.fullscreen ? fullscreen_view(screen_w, screen_h) : window_view(chosen_scale);
+    if (choice.fullscreen) return open_view(fullscreen_view(monitor.w, monitor.h), monitor);
+    open_view(window_view(chosen_scale));
+}
+
+// The back buffer's rows that differ from the last frame presented, which is kept from then on.
+row_band rows_to_present() {
+    const int w = back_buffer->w, h = back_buffer->h;
+    if (!last_presented) {
+        if (!(last_presented = create_bitmap(w, h)))
+            throw graphics_error("cannot keep the presented frame: out of memory");
+        blit(back_buffer, last_presented, 0, 0, 0, 0, w, h);
+        return {0, h};
+    }
+    const row_band band = changed_rows(last_presented, w, h);
+    blit(back_buffer, last_presented, 0, band.first, 0, band.first, w, band.end - band.first);
+    return band;
 }
 
 // The screen's rows are the window's image in memory: scaling straight into them and sending
-// the block saves a copy of the whole scaled picture every frame.
+// the block saves a copy of the scaled picture. Only the target rows of the source rows that
+// changed are scaled and sent, nothing for an unchanged frame.
 void present_scaled() {
-    scaler.scale(back_buffer, scaled);
-    present_screen_block(shown.x, shown.y, shown.w, shown.h);
+    const row_band band = rows_to_present();
+    if (band.first == band.end) return;
+    const row_band rows = scaler.scale_rows(back_buffer, scaled, band);
+    present_screen_block(shown.x, shown.y + rows.first, shown.w, rows.end - rows.first);
     send_window_requests();
 }
+
+#ifdef MAGICBATS_CHECK_PRESENT
+// The check build: after every scaled present the picture's place on the window's image must be
+// what scaling the whole back buffer gives, and the kept frame the back buffer itself.
+void check_scaled_image() {
+    // What a whole scale of the back buffer shows, by a scaler of its own.
+    BITMAP* whole = create_bitmap(scaled->w, scaled->h);
+    if (!whole) std::abort();
+    picture_scaler().scale(back_buffer, whole);
+    for (int y = 0; y < scaled->h; ++y) {
+        if (std::memcmp(whole->line[y], scaled->line[y], sizeof(std::uint32_t) * scaled->w) == 0)
+            continue;
+        std::fprintf(stderr, "present: the scaled window's row %d differs from a whole scale\n", y);
+        std::abort();
+    }
+    destroy_bitmap(whole);
+    for (int y = 0; y < back_buffer->h; ++y) {
+        if (!row_differs(last_presented, y,
+                         back_buffer->w * static_cast<int>(sizeof(std::uint32_t))))
+            continue;
+        std::fprintf(stderr, "present: the kept frame's row %d differs from the back buffer\n", y);
+        std::abort();
+    }
+}
+#endif
 
 }  // namespace
 
@@ -163,7 +228,8 @@ void start_graphics(int resx, int resy, display_choice choice) {
     set_color_depth(32);
     back_buffer = create_bitmap(resx, resy);
     if (!back_buffer) throw graphics_error("cannot make the back buffer: out of memory");
-    open_view(first_view(choice));
+    remember_choice = choice.remember;
+    open_first_view(choice);
     set_window_icons();
     install_lost_display_handlers();
     start_window_watch();
@@ -178,7 +244,10 @@ void stop_graphics() {
     stop_window_watch();
     if (scaled) destroy_bitmap(scaled);
     scaled = nullptr;
-    shown = window_view(1);
+    forget_last_presented();
+    shown = window_view(whole_scale);
+    shown_monitor = {};
+    remember_choice = nullptr;
     if (back_buffer) destroy_bitmap(back_buffer);
     back_buffer = nullptr;
     allegro_exit();
@@ -189,9 +258,17 @@ void draw_masked(BITMAP* picture, int x, int y) {
 }
 
 void present() {
-    if (fullscreen_switch_requested()) switch_fullscreen();
+    if (fullscreen_switch_requested()) {
+        switch_fullscreen();
+        if (remember_choice) remember_choice(shown.fullscreen);
+    } else if (monitors_changed() && shown.fullscreen) {
+        follow_monitor();
+    }
     if (scaled) {
         present_scaled();
+#ifdef MAGICBATS_CHECK_PRESENT
+        check_scaled_image();
+#endif
         return;
     }
     present_window();

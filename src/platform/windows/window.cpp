@@ -46,16 +46,15 @@ const char* present_path() { return "window image copied to the window by GDI, 7
 // The GDI driver's screen is the process's own memory: there is nothing to narrow.
 void protect_window_memory() {}
 
-// The graphics mode was opened at the desktop's size: without its frame and title, the window
-// covers the whole screen. The new style is the window's until the next graphics mode, which
-// puts the framed one back.
-void show_over_whole_screen() {
+// The graphics mode was opened at the monitor's size: without its frame and title, the window
+// covers the monitor. The new style is the window's until the next graphics mode, which puts the
+// framed one back.
+void show_full_screen(const screen_area& monitor) {
     keep_playing_in_background();
-    int width = 0, height = 0;
-    get_desktop_resolution(&width, &height);
     const HWND window = win_get_window();
     SetWindowLongPtr(window, GWL_STYLE, WS_POPUP | WS_VISIBLE);
-    SetWindowPos(window, HWND_TOP, 0, 0, width, height, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    SetWindowPos(window, HWND_TOP, monitor.x, monitor.y, monitor.w, monitor.h,
+                 SWP_FRAMECHANGED | SWP_SHOWWINDOW);
 }
 
 // The library's new windowed mode has already brought back the frame and the window's size.

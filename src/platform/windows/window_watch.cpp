@@ -11,6 +11,7 @@
 namespace {
 
 std::atomic<bool> watching{false};
+std::atomic<bool> display_changed{false};
 
 // The library opens a full-screen mode as a framed window whose inside is the desktop's size,
 // larger than Windows lets a window grow by default (the screen and a frame): the tracking size
@@ -30,6 +31,7 @@ int on_window_message(HWND, UINT message, WPARAM wparam, LPARAM lparam, int* res
         *result = 0;
         return 0;
     }
+    if (message == WM_DISPLAYCHANGE) display_changed = true;
     if (message == WM_SIZE && watching) {
         if (wparam == SIZE_MINIMIZED) pause_frames(true);
         if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED) pause_frames(false);
@@ -44,6 +46,9 @@ void watch_window_messages() { win_set_msg_pre_proc(on_window_message); }
 // No connection to a display can be lost, and no other program can destroy the window: only the
 // thread that made a window can.
 void install_lost_display_handlers() {}
+
+// A resolution changed, or a monitor came or went.
+bool monitors_changed() { return display_changed.exchange(false); }
 
 void start_window_watch() {
     watching = true;

@@ -4,6 +4,7 @@
 
 #include "input_thread.h"
 #include "platform.h"
+#include "timer_thread.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ int start_library() {
     // allegro.cfg (a damaged one can hang its parser).
     set_config_file("/dev/null");
     use_quiet_input_thread();
-    return allegro_init();
+    const int result = allegro_init();
+    if (result == 0) use_quiet_timer_thread();
+    return result;
 }
 #else
 // The library's own input thread, its wake-ups coalesced: it is started by allegro_init and
@@ -35,6 +38,7 @@ int start_library() {
     prctl(PR_SET_TIMERSLACK, input_thread_slack_ns);
     const int result = allegro_init();
     prctl(PR_SET_TIMERSLACK, static_cast<long>(default_slack));
+    if (result == 0) use_quiet_timer_thread();
     return result;
 }
 #endif

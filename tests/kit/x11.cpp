@@ -20,7 +20,7 @@ namespace {
 std::mutex ours_lock;
 std::set<Display*> ours;
 XErrorHandler library_handler = nullptr;
-thread_local std::string x_error;
+thread_local std::string x_error_text;
 
 int on_x_error(Display* d, XErrorEvent* e) {
     {
@@ -29,7 +29,7 @@ int on_x_error(Display* d, XErrorEvent* e) {
     }
     char text[256] = "";
     XGetErrorText(d, e->error_code, text, sizeof text);
-    x_error = std::string(text) + " (request " + std::to_string(e->request_code) + ")";
+    x_error_text = std::string(text) + " (request " + std::to_string(e->request_code) + ")";
     return 0;
 }
 
@@ -49,12 +49,12 @@ Display* open_display() {
 struct display {
     Display* d = open_display();
     display() {
-        if (!d) throw std::runtime_error("no X display");
+        if (!d) throw ::x_error("no X display");
         static std::once_flag installed;
         std::call_once(installed, [] { library_handler = XSetErrorHandler(on_x_error); });
         std::lock_guard<std::mutex> hold(ours_lock);
         ours.insert(d);
-        x_error.clear();
+        x_error_text.clear();
     }
     ~display() {
         {
@@ -66,8 +66,8 @@ struct display {
     // Throws the first X error that the requests so far have caused.
     void check(const char* doing) {
         XSync(d, False);
-        if (!x_error.empty())
-            throw std::runtime_error(std::string("X error while ") + doing + ": " + x_error);
+        if (!x_error_text.empty())
+            throw ::x_error(std::string("X error while ") + doing + ": " + x_error_text);
     }
 };
 
@@ -90,6 +90,12 @@ Window find_window(Display* d, Window top, const std::string& title) {
 
 }  // namespace
 
+held_connection::held_connection() : display_(open_display()) {
+    if (!display_) throw ::x_error("the display accepts no connection");
+}
+
+held_connection::~held_connection() { XCloseDisplay(static_cast<Display*>(display_)); }
+
 bool xdotool(const std::string& args) {
     return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -100,7 +106,7 @@ unsigned long wait_for_window(const std::string& title, int timeout_ms) {
     do {
         const Window w = find_window(x.d, DefaultRootWindow(x.d), title);
         // A window may vanish while the tree is walked; that is not this search's error.
-        x_error.clear();
+        x_error_text.clear();
         if (w) return w;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < end);
@@ -143,7 +149,7 @@ image capture(unsigned long window, int x0, int y0, int w, int h) {
     display x;
     XImage* shot = XGetImage(x.d, window, x0, y0, w, h, AllPlanes, ZPixmap);
     x.check("capturing the window");
-    if (!shot) throw std::runtime_error("cannot capture the window");
+    if (!shot) throw ::x_error("cannot capture the window");
     image out{w, h, std::vector<std::uint32_t>(w * h)};
     for (int y = 0; y < h; ++y) {
         for (int xx = 0; xx < w; ++xx) out.px[y * w + xx] = XGetPixel(shot, xx, y) & 0xffffff;
@@ -176,4 +182,54 @@ bool window_manager_running() {
                        &type, &format, &count, &left, &data);
     if (data) XFree(data);
     return type == XA_WINDOW && count == 1;
+}
+
+placement screen_of_display() {
+    display x;
+    return {0, 0, DisplayWidth(x.d, DefaultScreen(x.d)), DisplayHeight(x.d, DefaultScreen(x.d))};
+}
+
+bool iconic(unsigned long window) {
+    display x;
+    const Atom state = XInternAtom(x.d, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x.d, window, state, 0, 2, False, state, &type, &format, &count, &left,
+                       &data);
+    x.check("reading the window's state");
+    const bool is_iconic =
+        data && format == 32 && count >= 1 && *reinterpret_cast<long*>(data) == IconicState;
+    if (data) XFree(data);
+    return is_iconic;
+}
+
+bool viewable(unsigned long window) {
+    display x;
+    XWindowAttributes a{};
+    XGetWindowAttributes(x.d, window, &a);
+    x.check("reading the window's attributes");
+    return a.map_state == IsViewable;
+}
+
+window_maps::window_maps(unsigned long window) : display_(open_display()), window_(window) {
+    if (!display_) throw ::x_error("the display accepts no connection");
+    Display* d = static_cast<Display*>(display_);
+    XSelectInput(d, window_, StructureNotifyMask);
+    XSync(d, False);
+}
+
+window_maps::~window_maps() { XCloseDisplay(static_cast<Display*>(display_)); }
+
+int window_maps::count() {
+    Display* d = static_cast<Display*>(display_);
+    // A round trip first: every map the server has made by now is then in the queue.
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        count_ += event.type == MapNotify && event.xmap.window == window_;
+    }
+    return count_;
 }

@@ -188,3 +188,19 @@ image capture(unsigned long window, int x0, int y0, int w, int h) {
     if (!copied) throw std::runtime_error("cannot capture the window");
     return out;
 }
+
+// The window's inside (what the game draws on), on the screen.
+placement placement_of(unsigned long window) {
+    const HWND hwnd = window_of(window);
+    RECT inside{};
+    POINT corner{0, 0};
+    if (!GetClientRect(hwnd, &inside) || !ClientToScreen(hwnd, &corner))
+        throw std::runtime_error("cannot read the window's place");
+    return {corner.x, corner.y, inside.right, inside.bottom};
+}
+
+bool iconic(unsigned long window) { return IsIconic(window_of(window)); }
+
+bool viewable(unsigned long window) {
+    return IsWindowVisible(window_of(window)) && !IsIconic(window_of(window));
+}
