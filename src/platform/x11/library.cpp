@@ -2,6 +2,7 @@
 #include <sys/prctl.h>
 #include <xalleg.h>
 
+#include "first_connection.h"
 #include "input_thread.h"
 #include "platform.h"
 #include "signals.h"
@@ -40,6 +41,8 @@ int start_library() {
     // The game has no settings: the library runs on its defaults and never parses an
     // allegro.cfg (a damaged one can hang its parser).
     set_config_file("/dev/null");
+    const first_connection display;
+    if (display.quit()) return 0;
     const quit_signals_held held;
     return init_library();
 }
