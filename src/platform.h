@@ -62,8 +62,8 @@ void take_quit_signals();
 // display is lost or another program destroys the game's window. Call once the window is open.
 void install_lost_display_handlers();
 
-// Watches the game's window and pauses the frames (pause_frames) while it is minimised. Call once
-// the window is open.
+// Watches the game's window and pauses the frames (pause_frames) while it is minimised and cannot
+// be seen. Call once the window is open.
 void start_window_watch();
 // Ends the watch; safe when none runs.
 void stop_window_watch();
