@@ -8,6 +8,10 @@
 
 #include "canvas.h"
 
+// The launcher's icon sizes in pixels, written once: the painter paints a PNG of each, and CMake
+// reads this list to install them (and writes it into the build tree for the install test).
+inline constexpr int icon_sizes[] = {16, 24, 32, 48, 64, 128, 256};
+
 // The picture scaled to size x size by averaging, colour weighted by coverage.
 canvas scaled(const canvas& c, int size);
 // An RGBA PNG, compressed by our own deflate.

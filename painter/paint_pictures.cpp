@@ -190,11 +190,18 @@ void paint_sparkle(canvas& c, num x, num y, num size, num thickness, rgb colour)
 
 // --- sprites -------------------------------------------------------------------------------
 
+// Each animation loops once over the table's frames, so a frame count changed there changes
+// the period painted here. The game names them the same.
+constexpr animation wizard_frames = find_animation("ember");
+constexpr animation bat_frames = find_animation("denever");
+constexpr animation ball_frames = find_animation("magicball");
+
 canvas bat_frame(int k) {
     canvas c(bat_w, bat_h);
     // 1 = wings high, -1 = wings low; the tips lag the elbows, so the upstroke differs from
     // the downstroke and no two frames repeat.
-    const num beat = cos(tau * k / 9), tip_beat = cos(tau * k / 9 - 0.9);
+    const num beat = cos(tau * k / bat_frames.frames),
+              tip_beat = cos(tau * k / bat_frames.frames - 0.9);
     const num cx = 32;
     for (num side : {-1, 1}) {
         const num sx = cx + side * 5, sy = 17;
@@ -244,7 +251,7 @@ canvas bat_frame(int k) {
 
 canvas ball_frame(int k) {
     canvas c(ball_side, ball_side);
-    const num phase = tau * k / 8;
+    const num phase = tau * k / ball_frames.frames;
     const num r = 6.6 + 1.0 * sin(phase);
     c.paint(circle(12, 12, r), [&](num px, num py) {
         const num d = hypot(px - 11, py - 11) / r;
@@ -264,7 +271,7 @@ canvas ball_frame(int k) {
 
 canvas wizard_frame(int k) {
     canvas c(wizard_w, wizard_h);
-    const num phase = tau * k / 8, sway = sin(phase), flutter = sin(phase + 1.2);
+    const num phase = tau * k / wizard_frames.frames, sway = sin(phase), flutter = sin(phase + 1.2);
     const rgb robe_light = hex(0x6150c8), robe_dark = hex(0x241a62), gold = hex(0xe8b64a);
     auto robe = [&](num px, num py) {
         return mix(robe_light, robe_dark, clamp01((px - 22) / 46 * 0.8 + (py - 50) / 140));
@@ -461,8 +468,8 @@ void paint_icons(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     const canvas art = icon_art();
     // the small sizes are what panels and menus ask for
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        write_png(size == 256 ? art : scaled(art, size),
+    for (int size : icon_sizes) {
+        write_png(size == art.w ? art : scaled(art, size),
                   (dir / ("magicbats-" + std::to_string(size) + ".png")).string());
     }
     write_window_icon_source(scaled(art, 48), {scaled(art, 16), scaled(art, 32), scaled(art, 48)},
@@ -492,9 +499,9 @@ std::map<std::string_view, painting> paintings(const canvas& menu) {
         {"exit1", {kind::per_frame, still([=] { return button(menu, exit_y, "EXIT", false); })}},
         {"exit2", {kind::per_frame, still([=] { return button(menu, exit_y, "EXIT", true); })}},
         {"hatter1", {kind::background, still([] { return night_scene(600, 110, 44, 190, 1.0); })}},
-        {"ember", {kind::sprite, frames(wizard_frame)}},
-        {"denever", {kind::sprite, frames(bat_frame)}},
-        {"magicball", {kind::sprite, frames(ball_frame)}},
+        {wizard_frames.name, {kind::sprite, frames(wizard_frame)}},
+        {bat_frames.name, {kind::sprite, frames(bat_frame)}},
+        {ball_frames.name, {kind::sprite, frames(ball_frame)}},
     };
 }
 

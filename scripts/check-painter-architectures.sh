@@ -3,8 +3,7 @@
 # compilers for arm64, armhf, i386, ppc64el and s390x (contraction allowed) and runs each under
 # qemu-user; natively with fused multiply-add and contraction allowed, and at -O0 and -O3. Every
 # picture and icon each build paints is compared with the native -O2 build's (cmp).
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 scripts/setup.sh test
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -3,11 +3,8 @@
 # wall time, in the menu and in a game with fire held, in the 800 x 600 window and in full screen
 # on a 1920 x 1080 virtual screen with openbox; three runs each, median and range, percent of one
 # core. A measurement, not a test: run it on a quiet machine.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/setup.sh test
-cmake --preset dev >/dev/null
-scripts/build.sh magicbats >/dev/null
+source "$(dirname "$0")/lib.sh"
+dev_build magicbats
 runs=${RUNS:-3}
 export XVFB_SCREEN=1920x1080x24
 exec scripts/with-xvfb.sh bash -s "$runs" <<'SCRIPT'

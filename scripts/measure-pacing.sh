@@ -3,11 +3,8 @@
 # every core kept busy by a bounded load that this script starts and stops, and in full screen on
 # a 1920 x 1080 screen. PIN=0,1 pins the game and its server to those cores (taskset), the load
 # included.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/setup.sh test
-cmake --preset dev >/dev/null
-scripts/build.sh frame_pacing >/dev/null
+source "$(dirname "$0")/lib.sh"
+dev_build frame_pacing
 seconds=${SECONDS_PER_RUN:-30}
 pin=()
 [ -n "${PIN:-}" ] && pin=(taskset -c "$PIN")

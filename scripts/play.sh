@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # One command to play: installs what is missing, builds, paints the pictures and starts the game;
 # the arguments go to the game (--fullscreen, --scale N).
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 scripts/setup.sh game
 if [ ! -x build/magicbats ]; then
   echo "building Magic Bats and painting its pictures (under a minute, only this once)..."

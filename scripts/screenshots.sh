@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Plays the real game under a virtual display and saves the screenshots and the animated picture
 # of play (docs/play.gif) that the README shows.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 scripts/setup.sh test
 scripts/build.sh magicbats >/dev/null
 mkdir -p docs

@@ -4,7 +4,7 @@
 #   setup.sh test      that, and the tests, the soak, the benchmark and the install checks
 #   setup.sh package   that, and the Debian packaging tools, lintian and autopkgtest
 #   setup.sh cross     the test set, and the cross compilers and qemu-user for other architectures
-set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev)
 test=("${game[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils

@@ -7,9 +7,7 @@
 #
 # Each architecture's packages are unpacked into build/cross/ARCH/sysroot (kept for the next
 # run) through a private apt configuration: the machine's dpkg architectures stay as they are.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-top=$PWD
+source "$(dirname "$0")/lib.sh"
 scripts/setup.sh cross
 
 # Debian architecture, GNU triplet.

@@ -3,8 +3,7 @@
 # test under a private virtual display; then the unit tests again, built with AddressSanitizer
 # and UndefinedBehaviorSanitizer; and the painter on every architecture (cross-compiled, under
 # qemu-user). With --quick: only the unit and end-to-end tests, once.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 scripts/setup.sh test
 cmake --preset dev >/dev/null
 cmake --build build -j"$(nproc)"

@@ -23,14 +23,17 @@ expected=(
   share/man/man6/magicbats.6
   share/metainfo/io.github.magicbats.magicbats.metainfo.xml
 )
-for size in 16 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/magicbats.png"); done
+# The icon sizes as the build lists them, from the painter's own list.
+[ -s "$work/build/icon-sizes.txt" ] || fail "the build wrote no list of icon sizes"
+mapfile -t icon_sizes <"$work/build/icon-sizes.txt"
+for size in "${icon_sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/magicbats.png"); done
 # The pictures as the build lists them, from the game's own table.
 [ -s "$work/build/picture-files.txt" ] || fail "the build wrote no list of pictures"
 while read -r picture; do expected+=("share/games/magicbats/$picture"); done <"$work/build/picture-files.txt"
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) ||
   fail "the installed tree differs from the expected files (< expected, > installed)"
 [ -x "$prefix/bin/magicbats" ] || fail "the binary is not executable"
-for size in 16 24 32 48 64 128 256; do
+for size in "${icon_sizes[@]}"; do
   icon=$prefix/share/icons/hicolor/${size}x${size}/apps/magicbats.png
   [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "the ${size}px icon has the wrong size"
   # decoded in full (a damaged stream fails here), and compressed: half its raw size at most
