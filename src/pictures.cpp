@@ -1,14 +1,12 @@
 #include "pictures.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "layout.h"
@@ -21,9 +19,7 @@ std::string folder = "Data";
 constexpr std::size_t file_header_size = 14;
 constexpr std::size_t info_header_size = 40;
 constexpr std::size_t headers_size = file_header_size + info_header_size;
-// The library reads everything between the headers and the pixels as a palette of 256
-// entries: a larger gap would overrun it, and an 8-bit picture with a smaller one would leave
-// entries it converts unread.
+// An 8-bit picture's palette follows the headers: 256 entries of blue, green, red and a spare.
 constexpr std::uint32_t palette_bytes = 256 * 4;
 constexpr std::int32_t max_side = 4096;
 
@@ -58,7 +54,21 @@ std::string check_size(const std::string& path, std::int32_t width, std::int32_t
     return "";
 }
 
-std::string check_header(const std::string& path, const unsigned char* h, std::uint64_t length) {
+// Where a fit picture's pixels are: rows of stride bytes from offset on, the bottom row first.
+struct bmp_layout {
+    std::int32_t width = 0, height = 0;
+    std::uint16_t bits = 0;
+    std::uint32_t offset = 0;
+    std::uint64_t stride = 0;
+};
+
+using file_bytes = std::span<const unsigned char>;
+
+// Why the bytes are not a picture the game shows; empty when they are, with their layout.
+std::string parse_bmp(const std::string& path, file_bytes bytes, bmp_layout& layout) {
+    if (bytes.empty()) return "file is empty";
+    if (bytes.size() < headers_size) return "file is truncated";
+    const unsigned char* h = bytes.data();
     if (h[0] != 'B' || h[1] != 'M') return "not a BMP file (wrong magic)";
     if (read_u32(h + 14) != info_header_size) return "unsupported BMP header version";
     const auto width = static_cast<std::int32_t>(read_u32(h + 18));
@@ -73,15 +83,19 @@ std::string check_header(const std::string& path, const unsigned char* h, std::u
     }
     if (read_u32(h + 30) != 0) return "unsupported compression";
     const std::uint32_t offset = read_u32(h + 10);
-    if (offset < headers_size || offset > headers_size + palette_bytes) {
-        return "pixel data offset out of range";
-    }
+    if (offset < headers_size) return "pixel data offset out of range";
     if (bits == 8 && offset < headers_size + palette_bytes) {
         return "8-bit picture with a palette of fewer than 256 colours";
     }
+    // Any gap between the headers (or palette) and the pixels is allowed: nothing reads it.
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-    if (offset + stride * height > length) return "file is truncated";
-    if (read_u32(h + 2) != length) return "header size does not match the file's length";
+    const bool whole = read_u32(h + 2) == bytes.size();
+    if (offset + stride * height > bytes.size()) {
+        // A file as long as its header says is whole: its offset points too far.
+        return whole ? "pixel data offset out of range" : "file is truncated";
+    }
+    if (!whole) return "header size does not match the file's length";
+    layout = {width, height, bits, offset, stride};
     return "";
 }
 
@@ -90,110 +104,108 @@ std::string check_header(const std::string& path, const unsigned char* h, std::u
 constexpr std::size_t max_file_size =
     headers_size + palette_bytes + std::size_t{max_background_w} * max_background_h * 4;
 
-// Reads count bytes of fd, or to its end if that comes first; false on a read error.
-bool read_bytes(int fd, std::size_t count, std::vector<unsigned char>& bytes) {
-    bytes.resize(count);
-    std::size_t have = 0;
-    while (have < count) {
-        const ssize_t got = read(fd, bytes.data() + have, count - have);
-        if (got == 0) break;
-        if (got < 0 && errno != EINTR) return false;
-        if (got > 0) have += static_cast<std::size_t>(got);
+// Every load reads its file into this one buffer, grown to the largest file read so far.
+std::vector<unsigned char> buffer;
+
+std::string error_text() { return errno != 0 ? std::strerror(errno) : "read error"; }
+
+// Why the file's size could not be had: it is missing, or not a regular file (a pipe, a device
+// or a folder, refused before it is opened, since opening one could block), or the error.
+std::string why_no_size(const std::string& path, const std::error_code& error) {
+    std::error_code ignored;
+    const std::filesystem::file_type type = std::filesystem::status(path, ignored).type();
+    if (type == std::filesystem::file_type::not_found) return "file is missing";
+    if (type != std::filesystem::file_type::none && type != std::filesystem::file_type::regular) {
+        return "not a regular file";
     }
-    bytes.resize(have);
-    return true;
+    return error.message();
 }
 
-// Reads the whole file into bytes, without blocking on a pipe or a device; empty when it could.
-// The check then judges the bytes held, whatever happens to the file afterwards.
-std::string read_picture_file(const std::string& path, std::vector<unsigned char>& bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT ? "file is missing" : std::strerror(errno);
-    struct stat info {};
-    std::string problem;
-    if (fstat(fd, &info) != 0) {
-        problem = std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        problem = "not a regular file";
-    } else if (static_cast<std::uint64_t>(info.st_size) > max_file_size) {
-        problem = "file is larger than any picture the game shows";
-    } else if (!read_bytes(fd, static_cast<std::size_t>(info.st_size), bytes)) {
-        problem = std::strerror(errno);
-    }
-    close(fd);
+// Reads the whole file into the buffer with one read; empty when it could. The check then judges
+// the bytes held, whatever happens to the file afterwards.
+std::string read_picture_file(const std::string& path, file_bytes& bytes) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return why_no_size(path, error);
+    if (size > max_file_size) return "file is larger than any picture the game shows";
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");  // binary: no newline translation
+    if (!file) return errno == ENOENT ? "file is missing" : error_text();
+    // Unbuffered: the one read goes straight into our buffer, not through the stream's.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    if (buffer.size() < size) buffer.resize(size);
+    const std::size_t got = std::fread(buffer.data(), 1, size, file);
+    const std::string problem = std::ferror(file) ? error_text() : "";
+    std::fclose(file);
+    bytes = file_bytes(buffer.data(), got);
     return problem;
 }
 
-std::string check_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    if (bytes.empty()) return "file is empty";
-    if (bytes.size() < headers_size) return "file is truncated";
-    return check_header(path, bytes.data(), bytes.size());
-}
-
-// The picture's bytes once read and checked, so that the library decodes exactly those.
-std::vector<unsigned char> read_fit_picture(const std::string& path) {
-    std::vector<unsigned char> bytes;
+// The bytes once read and their layout once checked; throws picture_error.
+file_bytes read_fit_picture(const std::string& path, bmp_layout& layout) {
+    file_bytes bytes;
     std::string problem = read_picture_file(path, bytes);
-    if (problem.empty()) problem = check_bytes(path, bytes);
+    if (problem.empty()) problem = parse_bmp(path, bytes, layout);
     if (!problem.empty()) throw picture_error("cannot read " + path + ": " + problem);
     return bytes;
 }
 
-// The library's BMP reader over bytes in memory: a read-only PACKFILE.
-struct memory_file {
-    const std::vector<unsigned char>& bytes;
-    std::size_t at = 0;
+// The file's colours as 32-bit pixels in the library's channel order. Each pixel is one whole
+// 32-bit value built by shifts, so the result is the same whatever the byte order.
+struct pixel_maker {
+    int r = _rgb_r_shift_32, g = _rgb_g_shift_32, b = _rgb_b_shift_32;
+    std::uint32_t operator()(const unsigned char* bgr) const {
+        return std::uint32_t{bgr[2]} << r | std::uint32_t{bgr[1]} << g | std::uint32_t{bgr[0]} << b;
+    }
 };
 
-memory_file& of(void* file) { return *static_cast<memory_file*>(file); }
+std::uint32_t* bitmap_row(BITMAP* bitmap, int y) {
+    return reinterpret_cast<std::uint32_t*>(bitmap->line[y]);
+}
 
-int memory_getc(void* file) {
-    memory_file& f = of(file);
-    return f.at < f.bytes.size() ? f.bytes[f.at++] : EOF;
+// The file's row for the bitmap's row y: the file stores the bottom row first.
+const unsigned char* file_row(file_bytes bytes, const bmp_layout& layout, int y) {
+    return bytes.data() + layout.offset + layout.stride * (layout.height - 1 - y);
 }
-int memory_ungetc(int c, void* file) {
-    memory_file& f = of(file);
-    if (f.at == 0) return EOF;
-    --f.at;
-    return c;
-}
-long memory_fread(void* to, long n, void* file) {
-    memory_file& f = of(file);
-    const std::size_t count = std::min(static_cast<std::size_t>(n), f.bytes.size() - f.at);
-    std::memcpy(to, f.bytes.data() + f.at, count);
-    f.at += count;
-    return static_cast<long>(count);
-}
-int memory_fseek(void* file, int offset) {
-    memory_file& f = of(file);
-    if (offset < 0 || static_cast<std::size_t>(offset) > f.bytes.size() - f.at) return -1;
-    f.at += static_cast<std::size_t>(offset);
-    return 0;
-}
-int memory_feof(void* file) { return of(file).at >= of(file).bytes.size(); }
 
-const PACKFILE_VTABLE memory_vtable = {
-    [](void*) { return 0; },
-    memory_getc,
-    memory_ungetc,
-    memory_fread,
-    [](int, void*) { return EOF; },
-    [](const void*, long, void*) { return 0L; },
-    memory_fseek,
-    memory_feof,
-    [](void*) { return 0; },
-};
+void decode_8bit(file_bytes bytes, const bmp_layout& layout, BITMAP* into) {
+    const pixel_maker make;
+    std::array<std::uint32_t, 256> palette;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = make(bytes.data() + headers_size + 4 * i);  // all 8 bits of each channel
+    }
+    const int width = layout.width;  // a local: the pixel stores could alias the layout's
+    for (int y = 0; y < layout.height; ++y) {
+        const unsigned char* from = file_row(bytes, layout, y);
+        std::uint32_t* to = bitmap_row(into, y);
+        for (int x = 0; x < width; ++x) to[x] = palette[from[x]];
+    }
+}
 
-BITMAP* decode_bmp(const std::vector<unsigned char>& bytes) {
-    memory_file file{bytes};
-    PACKFILE* packed = pack_fopen_vtable(&memory_vtable, &file);
-    if (!packed) return nullptr;
-    BITMAP* decoded = load_bmp_pf(packed, nullptr);
-    pack_fclose(packed);
+// 24 and 32 bits a pixel: blue, green, red (and an unused byte).
+void decode_direct(file_bytes bytes, const bmp_layout& layout, BITMAP* into) {
+    const pixel_maker make;
+    const int step = layout.bits / 8, width = layout.width;
+    for (int y = 0; y < layout.height; ++y) {
+        const unsigned char* from = file_row(bytes, layout, y);
+        std::uint32_t* to = bitmap_row(into, y);
+        for (int x = 0; x < width; ++x) to[x] = make(from + step * x);
+    }
+}
+
+// A 32-bit picture of the checked bytes; null only when there is no memory for it.
+BITMAP* decode_bmp(file_bytes bytes, const bmp_layout& layout) {
+    BITMAP* decoded = create_bitmap_ex(32, layout.width, layout.height);
+    if (!decoded) return nullptr;
+    if (layout.bits == 8) {
+        decode_8bit(bytes, layout, decoded);
+    } else {
+        decode_direct(bytes, layout, decoded);
+    }
     return decoded;
 }
 
-void (*between_check_and_decode)(const std::string& path) = nullptr;
+void (*after_read)(const std::string& path) = nullptr;
 
 }  // namespace
 
@@ -223,23 +235,23 @@ std::string picture_path(const char* stored_name) {
 }
 
 std::string check_bmp_file(const std::string& path) {
-    std::vector<unsigned char> bytes;
+    file_bytes bytes;
+    bmp_layout layout;
     const std::string problem = read_picture_file(path, bytes);
-    return problem.empty() ? check_bytes(path, bytes) : problem;
+    return problem.empty() ? parse_bmp(path, bytes, layout) : problem;
 }
 
 picture load_picture(const char* stored_name) {
     const std::string path = picture_path(stored_name);
-    const std::vector<unsigned char> bytes = read_fit_picture(path);
-    if (between_check_and_decode) between_check_and_decode(path);
-    picture loaded(decode_bmp(bytes));
-    if (!loaded) throw picture_error("cannot read " + path + ": the library could not load it");
+    bmp_layout layout;
+    const file_bytes bytes = read_fit_picture(path, layout);
+    if (after_read) after_read(path);
+    picture loaded(decode_bmp(bytes, layout));
+    if (!loaded) throw picture_error("cannot read " + path + ": no memory for its pixels");
     return loaded;
 }
 
-void set_between_check_and_decode(void (*hook)(const std::string& path)) {
-    between_check_and_decode = hook;
-}
+void set_after_read(void (*hook)(const std::string& path)) { after_read = hook; }
 
 void load_frame(char* name, int digit_index, int digit, picture& current) {
     name[digit_index] = static_cast<char>(digit);
@@ -265,7 +277,8 @@ std::vector<std::string> all_picture_names() {
 }
 
 void check_all_pictures() {
+    bmp_layout layout;
     for (const std::string& name : all_picture_names()) {
-        read_fit_picture(picture_path(name.c_str()));
+        read_fit_picture(picture_path(name.c_str()), layout);
     }
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -104,7 +105,8 @@ const spoil spoils[] = {
     {"absurd width", with_field(18, 1u << 30), "absurd dimensions"},
     {"negative height", with_field(22, static_cast<std::uint32_t>(-24)), "absurd dimensions"},
     {"zero width", with_field(18, 0), "absurd dimensions"},
-    {"pixel offset beyond a palette", with_field(10, 54 + 4 * 300),
+    {"pixel offset inside the headers", with_field(10, 40), "pixel data offset out of range"},
+    {"pixels would run past the end of a whole file", with_field(10, 54 + 4 * 300),
      "pixel data offset out of range"},
     {"compressed", with_field(30, 1), "unsupported compression"},
     {"8-bit with a 16-colour palette",
@@ -209,21 +211,22 @@ TEST_F(bad_picture, a_picture_rewritten_after_a_good_check_is_checked_again) {
 
 namespace {
 
-// What the test's hook puts in the picture's place after its check, before its decoding.
+// What the test's hook puts in the picture's place after its one read, before its bytes are
+// checked and decoded.
 std::function<void(const fs::path&)> swap_in;
 
-void swap_after_check(const std::string& path) { swap_in(path); }
+void swap_after_read(const std::string& path) { swap_in(path); }
 
 struct hook_in_place {
-    hook_in_place() { set_between_check_and_decode(swap_after_check); }
-    ~hook_in_place() { set_between_check_and_decode(nullptr); }
+    hook_in_place() { set_after_read(swap_after_read); }
+    ~hook_in_place() { set_after_read(nullptr); }
 };
 
 }  // namespace
 
-// A file renamed over the checked one in between (here forced by the hook) is never decoded:
-// the library decodes the bytes that were checked.
-TEST_F(bad_picture, a_file_swapped_in_between_check_and_decoding_is_never_decoded) {
+// A file renamed over the read one (here forced by the hook) is never decoded: the bytes
+// checked and decoded are those of the one read, so a second look at the file would show here.
+TEST_F(bad_picture, a_file_swapped_in_after_its_read_is_never_decoded) {
     const struct {
         const char* what;
         std::function<void(bad_picture&, const fs::path&)> swap;
@@ -286,6 +289,162 @@ TEST_F(bad_picture, sizes_the_layout_cannot_show_are_refused) {
         EXPECT_NE(check_bmp_file("Data/" + std::string(c.picture)).find(c.reason),
                   std::string::npos)
             << check_bmp_file("Data/" + std::string(c.picture));
+    }
+}
+
+namespace {
+
+// How the library's load_bmp decodes a variant: as the file says, or not.
+enum class library_decodes {
+    right,
+    six_bit_palette,    // it keeps 6 bits of each palette channel
+    three_byte_stores,  // it writes 3 bytes of each 32-bit pixel: wrong on big-endian machines
+};
+
+// A small BMP file that the check accepts; its first pixels take the colours in first_pixels.
+struct bmp_variant {
+    const char* what;
+    std::uint16_t bits;
+    int w, h;
+    std::uint32_t gap;  // bytes between the palette (or the headers) and the pixels
+    std::vector<std::uint32_t> first_pixels;
+    library_decodes library = library_decodes::right;
+};
+
+// A colour of the pattern at (x, y), as 0xRRGGBB; an 8-bit picture's come from its palette.
+std::uint32_t pattern(const bmp_variant& v, int x, int y) {
+    const std::size_t n = static_cast<std::size_t>(y * v.w + x);
+    if (n < v.first_pixels.size()) return v.first_pixels[n];
+    if (v.bits == 8) {
+        // Channels the library's 6-bit palette keeps exactly; index 0 among them.
+        const int i = static_cast<int>(n * 37 % 200);
+        return static_cast<std::uint32_t>(
+            _rgb_scale_6[i % 64] << 16 | _rgb_scale_6[i * 7 % 64] << 8 | _rgb_scale_6[i * 13 % 64]);
+    }
+    return static_cast<std::uint32_t>((x * 53 + y * 19) & 255) << 16 |
+           static_cast<std::uint32_t>((x * 7 + y * 101 + 60) & 255) << 8 |
+           static_cast<std::uint32_t>((x * 211 + y * 3 + 128) & 255);
+}
+
+image expected_pixels(const bmp_variant& v) {
+    image out{v.w, v.h, {}};
+    for (int y = 0; y < v.h; ++y) {
+        for (int x = 0; x < v.w; ++x) out.px.push_back(pattern(v, x, y));
+    }
+    return out;
+}
+
+void put_colour(bytes& b, std::uint32_t rgb) {
+    for (int shift : {0, 8, 16}) b.push_back(static_cast<char>((rgb >> shift) & 255));
+}
+
+// The variant's file: headers, an 8-bit picture's palette, the gap, then the rows bottom first,
+// each padded to 4 bytes. Gap, spare and padding bytes are junk that must not show.
+bytes bmp_file(const bmp_variant& v) {
+    const image colours = expected_pixels(v);
+    std::vector<std::uint32_t> palette;
+    if (v.bits == 8) {
+        for (std::uint32_t c : colours.px) {
+            if (std::find(palette.begin(), palette.end(), c) == palette.end()) palette.push_back(c);
+        }
+        palette.resize(256, 0x123456);
+    }
+    const std::size_t stride = (static_cast<std::size_t>(v.w) * v.bits + 31) / 32 * 4;
+    const std::size_t offset = 54 + palette.size() * 4 + v.gap;
+    bytes b(54, 0);
+    b[0] = 'B', b[1] = 'M';
+    put_u32(b, 2, static_cast<std::uint32_t>(offset + stride * v.h));
+    put_u32(b, 10, static_cast<std::uint32_t>(offset));
+    put_u32(b, 14, 40);
+    put_u32(b, 18, v.w);
+    put_u32(b, 22, v.h);
+    put_u32(b, 26, 1u | std::uint32_t{v.bits} << 16);
+    for (std::uint32_t c : palette) {
+        put_colour(b, c);
+        b.push_back('\x5a');
+    }
+    b.resize(offset, '\x77');
+    for (int y = v.h - 1; y >= 0; --y) {
+        const std::size_t row_end = b.size() + stride;
+        for (int x = 0; x < v.w; ++x) {
+            const std::uint32_t c = colours.at(x, y);
+            if (v.bits == 8) {
+                b.push_back(static_cast<char>(std::find(palette.begin(), palette.end(), c) -
+                                              palette.begin()));
+                continue;
+            }
+            put_colour(b, c);
+            if (v.bits == 32) b.push_back('\xa5');
+        }
+        b.resize(row_end, '\xee');
+    }
+    return b;
+}
+
+const std::uint32_t blue_16_green_32_red_48 = 0x302010;
+const bmp_variant variants[] = {
+    {"8-bit, 4 wide: no padding", 8, 4, 3, 0, {}},
+    {"8-bit, 1 wide: 3 bytes of padding", 8, 1, 4, 0, {}},
+    {"8-bit, 6 wide: 2 bytes of padding", 8, 6, 2, 0, {}},
+    {"8-bit, 7 wide: 1 byte of padding", 8, 7, 3, 0, {}},
+    {"8-bit, a 1-byte gap before the pixels", 8, 5, 2, 1, {}},
+    {"8-bit, a 3000-byte gap before the pixels", 8, 5, 3, 3000, {}},
+    {"8-bit, the mask colour", 8, 3, 2, 0, {mask_colour}},
+    {"24-bit, 4 wide: no padding", 24, 4, 3, 0, {}},
+    {"24-bit, 1 wide: 1 byte of padding", 24, 1, 3, 0, {}},
+    {"24-bit, 2 wide: 2 bytes of padding", 24, 2, 3, 0, {}},
+    {"24-bit, 3 wide: 3 bytes of padding", 24, 3, 2, 0, {}},
+    {"24-bit, a 2-byte gap before the pixels", 24, 5, 2, 2, {}},
+    {"24-bit, a 1500-byte gap before the pixels", 24, 3, 2, 1500, {}},
+    {"24-bit, the mask colour and one near it", 24, 3, 2, 0, {mask_colour, 0xfd01fe}},
+    {"32-bit, 3 wide", 32, 3, 2, 0, {blue_16_green_32_red_48}, library_decodes::three_byte_stores},
+    {"32-bit, a 2000-byte gap before the pixels",
+     32,
+     2,
+     2,
+     2000,
+     {},
+     library_decodes::three_byte_stores},
+    {"8-bit, (253, 1, 254) beside the mask colour",
+     8,
+     2,
+     2,
+     0,
+     {0xfd01fe},
+     library_decodes::six_bit_palette},
+    {"8-bit, (130, 70, 10)", 8, 2, 2, 0, {0x82460a}, library_decodes::six_bit_palette},
+};
+
+bool library_is_right(library_decodes library) {
+    return library == library_decodes::right || (library == library_decodes::three_byte_stores &&
+                                                 std::endian::native == std::endian::little);
+}
+
+}  // namespace
+
+// Each kind of picture the check accepts decodes to the file's own colours, as the library's
+// load_bmp decodes it wherever the library is right.
+TEST_F(bad_picture, every_accepted_variant_decodes_to_the_files_colours) {
+    file = dir / "Data" / "variant.bmp";
+    for (const bmp_variant& v : variants) {
+        SCOPED_TRACE(v.what);
+        const image expected = expected_pixels(v);
+        write(bmp_file(v));
+        ASSERT_EQ(check_bmp_file("Data/variant.bmp"), "");
+        const picture ours = load_picture("Data\\variant.bmp");
+        EXPECT_EQ(bitmap_color_depth(ours.get()), 32);
+        const image decoded = pixels(ours.get());
+        EXPECT_EQ(decoded.w, v.w);
+        EXPECT_EQ(decoded.h, v.h);
+        EXPECT_EQ(decoded.px, expected.px);
+        const bool has_mask =
+            std::find(expected.px.begin(), expected.px.end(), mask_colour) != expected.px.end();
+        EXPECT_EQ(has_mask_colour(ours.get()), has_mask);
+        if (library_is_right(v.library)) {
+            const picture library(load_bmp("Data/variant.bmp", nullptr));
+            ASSERT_NE(library, nullptr);
+            EXPECT_EQ(pixels(library.get()).px, expected.px);
+        }
     }
 }
 
