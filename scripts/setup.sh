@@ -6,9 +6,11 @@
 #   setup.sh cross     the test set, and the cross compilers and qemu-user for other architectures
 source "$(dirname "$0")/lib.sh"
 
-game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev)
+game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev
+  libxrandr-dev)
 test=("${game[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
   imagemagick valgrind desktop-file-utils appstream man-db openbox
+  icewm x11-xserver-utils libxres-dev
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-powerpc64le-linux-gnu
   g++-s390x-linux-gnu qemu-user-static)
 package=("${test[@]}" dpkg-dev debhelper fakeroot lintian autopkgtest)

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "platform.h"
 #include "ticks.h"
 
 namespace {
@@ -16,6 +17,10 @@ std::atomic<int> quit_request{0};
 std::atomic<int> pressed_buttons{0};
 std::atomic<bool> escape_tapped{false};
 std::atomic<bool> f11_pressed{false};
+// A held key repeats as presses without releases: only a press of a key that was up counts. A
+// window losing the keyboard, as it does at each switch, hears a release of every key still held,
+// and the repeats then come back to it: the keyboard itself says whether F11 is still down.
+std::atomic<bool> f11_down{false};
 
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free atomics");
 
@@ -27,7 +32,8 @@ void on_close_button() noexcept {
 // Called by the library after it has updated key[]; ESC ends a game without waiting for a tick.
 void on_key(int scancode) noexcept {
     if (scancode == KEY_ESC) escape_tapped = true;
-    if (scancode == KEY_F11) f11_pressed = true;
+    if (scancode == KEY_F11 && !f11_down.exchange(true)) f11_pressed = true;
+    if (scancode == (KEY_F11 | 0x80) && !fullscreen_key_down()) f11_down = false;
     if ((scancode & 0x7f) == KEY_ESC) wake_loop();
 }
 
@@ -62,7 +68,11 @@ bool any_button_pressed() { return buttons_since_last_read() != 0; }
 
 bool escape_pressed() { return escape_tapped.exchange(false) || key[KEY_ESC]; }
 
-bool fullscreen_switch_requested() { return f11_pressed.exchange(false); }
+// A release the window never heard, while it was being made again, shows here as the key up.
+bool fullscreen_switch_requested() {
+    if (f11_down && !fullscreen_key_down()) f11_down = false;
+    return f11_pressed.exchange(false);
+}
 
 void forget_presses() {
     pressed_buttons = 0;

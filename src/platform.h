@@ -44,9 +44,25 @@ const char* present_path();
 // server, narrows that memory to its owner and marks it for removal.
 void protect_window_memory();
 
-// Shows the window over the whole screen, at the desktop's resolution and without a mode switch,
-// and waits up to a second for it to get there.
-void show_over_whole_screen();
+// A monitor's place and size on the desktop, in pixels.
+struct screen_area {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const screen_area&) const = default;
+};
+// The monitor full screen starts on: the desktop's primary one (or its first, or the whole
+// desktop when it reports none).
+screen_area primary_monitor();
+// The monitor full screen goes to from the window: the one under the window's centre.
+screen_area window_monitor();
+// Shows the window over that monitor, at its resolution and without a mode switch, and waits up
+// to a second for it to get there.
+void show_full_screen(const screen_area& monitor);
+// True once after the monitors or the window's size changed (a resolution changed, a laptop
+// docked): a full screen then follows its monitor.
+bool monitors_changed();
+// Whether the full-screen key (F11) is down on the keyboard now, whichever window has the
+// keyboard. Safe in the library's keyboard callback.
+bool fullscreen_key_down();
 // Shows it as a plain window again, after full screen.
 void show_as_plain_window();
 

@@ -72,8 +72,10 @@ void say_present_path() {
 #endif
 }
 
-// Where the picture is on the window now, and the window F11 returns to from full screen.
+// Where the picture is on the window now, the monitor it covers in full screen, and the window
+// F11 returns to from full screen.
 view shown = window_view(1);
+screen_area shown_monitor;
 int chosen_scale = 1;
 // The picture's place on the screen, while the window is larger than the back buffer.
 BITMAP* scaled = nullptr;
@@ -88,7 +90,7 @@ int window_coordinate(int at, int offset, int size, int picture_size) {
 
 // A new graphics mode makes a new screen: what hangs on it is set up again. The pointer stays
 // over the same spot of the picture.
-void open_view(const view& next) {
+void open_view(const view& next, const screen_area& monitor = {}) {
     const bool had_pointer = _mouse_screen != nullptr;
     const int x = pointer_x(), y = pointer_y();
     if (scaled) destroy_bitmap(scaled);
@@ -98,11 +100,12 @@ void open_view(const view& next) {
                              " window in 32-bit colour: " + library_reason());
     }
     shown = next;
+    shown_monitor = monitor;
     if (!is_unscaled(next) && !(scaled = create_sub_bitmap(screen, next.x, next.y, next.w, next.h)))
         throw graphics_error("cannot make the scaled picture: out of memory");
     protect_window_memory();
     if (next.fullscreen) {
-        show_over_whole_screen();
+        show_full_screen(monitor);
     } else {
         show_as_plain_window();
     }
@@ -115,30 +118,39 @@ void open_view(const view& next) {
 }
 
 // A full screen the library cannot open leaves the game in its window.
-void switch_fullscreen() {
-    int screen_w = 0, screen_h = 0;
-    get_desktop_resolution(&screen_w, &screen_h);
-    const view window = window_view(chosen_scale);
-    if (shown.fullscreen) return open_view(window);
+void open_full_screen(const screen_area& monitor) {
     try {
-        open_view(fullscreen_view(screen_w, screen_h));
+        open_view(fullscreen_view(monitor.w, monitor.h), monitor);
     } catch (const graphics_error&) {
-        open_view(window);
+        open_view(window_view(chosen_scale));
     }
 }
 
-// The window the player asked for, or the largest that fits the screen.
-view first_view(display_choice choice) {
-    int screen_w = 0, screen_h = 0;
-    get_desktop_resolution(&screen_w, &screen_h);
-    chosen_scale = fitting_scale(choice.scale, screen_w, screen_h);
+void switch_fullscreen() {
+    if (shown.fullscreen) return open_view(window_view(chosen_scale));
+    open_full_screen(window_monitor());
+}
+
+// The monitor changed size or place under the full screen: it is opened again on the monitor as
+// it is now, as a new size would leave the picture cut off or small.
+void follow_monitor() {
+    const screen_area monitor = window_monitor();
+    if (monitor != shown_monitor) open_full_screen(monitor);
+}
+
+// The window the player asked for, or the largest that fits the primary monitor; or full screen
+// on that monitor.
+void open_first_view(display_choice choice) {
+    const screen_area monitor = primary_monitor();
+    chosen_scale = fitting_scale(choice.scale, monitor.w, monitor.h);
     if (chosen_scale != choice.scale) {
         std::fprintf(stderr,
                      "magicbats: a %s window does not fit the %s screen; using --scale %d\n",
                      size_text(window_w * choice.scale, window_h * choice.scale).c_str(),
-                     size_text(screen_w, screen_h).c_str(), chosen_scale);
+                     size_text(monitor.w, monitor.h).c_str(), chosen_scale);
     }
-    return choice.fullscreen ? fullscreen_view(screen_w, screen_h) : window_view(chosen_scale);
+    if (choice.fullscreen) return open_view(fullscreen_view(monitor.w, monitor.h), monitor);
+    open_view(window_view(chosen_scale));
 }
 
 // The screen's rows are the window's image in memory: scaling straight into them and sending
@@ -164,7 +176,7 @@ void start_graphics(int resx, int resy, display_choice choice) {
     set_color_depth(32);
     back_buffer = create_bitmap(resx, resy);
     if (!back_buffer) throw graphics_error("cannot make the back buffer: out of memory");
-    open_view(first_view(choice));
+    open_first_view(choice);
     set_window_icons();
     install_lost_display_handlers();
     start_window_watch();
@@ -179,6 +191,7 @@ void stop_graphics() {
     if (scaled) destroy_bitmap(scaled);
     scaled = nullptr;
     shown = window_view(1);
+    shown_monitor = {};
     if (back_buffer) destroy_bitmap(back_buffer);
     back_buffer = nullptr;
     allegro_exit();
@@ -189,7 +202,11 @@ void draw_masked(BITMAP* picture, int x, int y) {
 }
 
 void present() {
-    if (fullscreen_switch_requested()) switch_fullscreen();
+    if (fullscreen_switch_requested()) {
+        switch_fullscreen();
+    } else if (monitors_changed() && shown.fullscreen) {
+        follow_monitor();
+    }
     if (scaled) {
         present_scaled();
         return;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "full_screen.h"
 #include "platform.h"
 #include "ticks.h"
 
@@ -104,6 +105,7 @@ void read_window_events(Display* display, Window window, int stop) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            note_monitor_event(event);
             if (shows_or_hides(event, wm_state)) pause_frames(hidden(display, window, wm_state));
             // An unchanged frame sends nothing, so no present would fail: the watch ends it. A
             // server shutting down destroys every window too: then the round trip fails first
@@ -141,6 +143,7 @@ void start_window_watch() {
         return;
     }
     XSelectInput(watch.display, window, PropertyChangeMask | StructureNotifyMask);
+    watch_monitors(watch.display);
     watch.reader = std::thread(read_window_events, watch.display, window, watch.stop);
 }
 

@@ -1,15 +1,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <allegro.h>
 #include <sys/shm.h>
 #include <unistd.h>
 #include <xalleg.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform.h"
 
@@ -24,15 +23,24 @@ extern "C" void _xwin_update_screen(int x, int y, int w, int h);
 
 namespace {
 
-// The window manager's answer shows as the window at the screen's corner and size.
-bool covers_screen(Display* x, Window w) {
-    Window child = 0;
-    int left = -1, top = -1;
-    XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &left, &top, &child);
-    XWindowAttributes a{};
-    XGetWindowAttributes(x, w, &a);
-    return left == 0 && top == 0 && a.width == DisplayWidth(x, DefaultScreen(x)) &&
-           a.height == DisplayHeight(x, DefaultScreen(x));
+void (*library_window_defaults)() = nullptr;
+
+// The library sets the window's name, class and hints again at every graphics mode, with a new
+// icon pixmap and mask made from allegro_icon each time, and never frees the pair it made
+// before: each switch left two pixmaps on the server. Called under the library's lock.
+void set_window_defaults() {
+    Display* x = _xwin.display;
+    XWMHints* old = _xwin.wm_window != None ? XGetWMHints(x, _xwin.wm_window) : nullptr;
+    library_window_defaults();
+    if (!old) return;
+    XWMHints* now = XGetWMHints(x, _xwin.wm_window);
+    const auto replaced = [&](long flag, Pixmap XWMHints::*pixmap) {
+        return (old->flags & flag) && !(now && (now->flags & flag) && now->*pixmap == old->*pixmap);
+    };
+    if (replaced(IconPixmapHint, &XWMHints::icon_pixmap)) XFreePixmap(x, old->icon_pixmap);
+    if (replaced(IconMaskHint, &XWMHints::icon_mask)) XFreePixmap(x, old->icon_mask);
+    if (now) XFree(now);
+    XFree(old);
 }
 
 }  // namespace
@@ -41,6 +49,10 @@ bool covers_screen(Display* x, Window w) {
 void name_window() {
     allegro_icon = magicbats_window_icon;
     xwin_set_window_name("magicbats", "magicbats");
+    if (!library_window_defaults) {
+        library_window_defaults = _xwin_window_defaultor;
+        _xwin_window_defaultor = set_window_defaults;
+    }
 }
 
 // _NET_WM_ICON, which panels read, on the top-level window the window manager sees (the library
@@ -83,28 +95,3 @@ void protect_window_memory() {
         shmctl(id, IPC_RMID, nullptr);
     }
 }
-
-// Asked of the window manager (_NET_WM_STATE_FULLSCREEN), on a connection of our own, so the
-// library's input thread keeps its own to itself.
-void show_over_whole_screen() {
-    Display* x = XOpenDisplay(nullptr);
-    if (!x) return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = _xwin.wm_window;
-    event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 1;  // add
-    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False));
-    event.xclient.data.l[3] = 1;  // asked by the application
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XSync(x, False);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (!covers_screen(x, _xwin.wm_window) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    XCloseDisplay(x);
-}
-
-// The library's new windowed mode already brings the window back to its size.
-void show_as_plain_window() {}

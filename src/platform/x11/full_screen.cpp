@@ -1,0 +1,165 @@
+#include "full_screen.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+#include <allegro.h>
+#include <xalleg.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "input_thread.h"
+#include "platform.h"
+
+namespace {
+
+// A connection of our own for each question, so the library's input thread keeps its own to
+// itself; the library's cached screen size is never read, since a resolution change leaves it
+// stale.
+class connection {
+  public:
+    connection() : display_(XOpenDisplay(_xwin.display ? DisplayString(_xwin.display) : nullptr)) {}
+    ~connection() {
+        if (display_) XCloseDisplay(display_);
+    }
+    connection(const connection&) = delete;
+    connection& operator=(const connection&) = delete;
+    Display* get() const { return display_; }
+
+  private:
+    Display* display_;
+};
+
+screen_area whole_screen(Display* x) {
+    XWindowAttributes root{};
+    XGetWindowAttributes(x, DefaultRootWindow(x), &root);
+    return {0, 0, root.width, root.height};
+}
+
+// Set by the window watch's thread, read by the main thread at its next present.
+std::atomic<bool> monitor_change{false};
+int randr_event_base = -1;
+
+bool holds(const screen_area& a, int x, int y) {
+    return x >= a.x && x < a.x + a.w && y >= a.y && y < a.y + a.h;
+}
+
+// The monitors as RandR 1.5 reports them, the primary first; none without RandR 1.5.
+std::vector<screen_area> monitors(Display* x) {
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(x, &event_base, &error_base) || !XRRQueryVersion(x, &major, &minor) ||
+        major * 100 + minor < 105)
+        return {};
+    int count = 0;
+    XRRMonitorInfo* info = XRRGetMonitors(x, DefaultRootWindow(x), True, &count);
+    std::vector<screen_area> found;
+    for (int n = 0; n < count; ++n) {
+        const screen_area a{info[n].x, info[n].y, info[n].width, info[n].height};
+        if (info[n].primary) {
+            found.insert(found.begin(), a);
+        } else {
+            found.push_back(a);
+        }
+    }
+    if (info) XRRFreeMonitors(info);
+    return found;
+}
+
+// The window's middle on the desktop.
+bool window_centre(Display* x, int& cx, int& cy) {
+    if (_xwin.wm_window == None) return false;
+    XWindowAttributes a{};
+    Window child = None;
+    return XGetWindowAttributes(x, _xwin.wm_window, &a) &&
+           XTranslateCoordinates(x, _xwin.wm_window, DefaultRootWindow(x), a.width / 2,
+                                 a.height / 2, &cx, &cy, &child);
+}
+
+// The window manager's answer shows as the window at the monitor's corner and size.
+bool covers(Display* x, Window w, const screen_area& monitor) {
+    Window child = None;
+    int left = -1, top = -1;
+    XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+    XWindowAttributes a{};
+    XGetWindowAttributes(x, w, &a);
+    return screen_area{left, top, a.width, a.height} == monitor;
+}
+
+}  // namespace
+
+screen_area primary_monitor() {
+    const connection x;
+    if (!x.get()) return {};
+    const std::vector<screen_area> all = monitors(x.get());
+    return all.empty() ? whole_screen(x.get()) : all.front();
+}
+
+// Off every monitor (a window dragged into a gap between two), the primary one.
+screen_area window_monitor() {
+    const connection x;
+    if (!x.get()) return {};
+    const std::vector<screen_area> all = monitors(x.get());
+    if (all.empty()) return whole_screen(x.get());
+    int cx = 0, cy = 0;
+    if (window_centre(x.get(), cx, cy)) {
+        for (const screen_area& a : all)
+            if (holds(a, cx, cy)) return a;
+    }
+    return all.front();
+}
+
+// The window manager fills the monitor the window is on: the window goes there first, and the
+// request follows it on the same connection, so it is handled after the move.
+void show_full_screen(const screen_area& monitor) {
+    const connection x;
+    if (!x.get()) return;
+    XMoveWindow(x.get(), _xwin.wm_window, monitor.x, monitor.y);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = _xwin.wm_window;
+    event.xclient.message_type = XInternAtom(x.get(), "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // add
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(x.get(), "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1;  // asked by the application
+    XSendEvent(x.get(), DefaultRootWindow(x.get()), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(x.get(), False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!covers(x.get(), _xwin.wm_window, monitor) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// On the library's connection, under its lock, which the keyboard callback already holds.
+bool fullscreen_key_down() {
+    if (!_xwin.display) return false;
+    XLOCK();
+    char keys[32] = {};
+    const KeyCode f11 = XKeysymToKeycode(_xwin.display, XK_F11);
+    XQueryKeymap(_xwin.display, keys);
+    // The round trip may have read events off the connection the input thread sleeps on.
+    hand_queued_events_to_input_thread();
+    XUNLOCK();
+    return f11 != 0 && (keys[f11 / 8] >> (f11 % 8) & 1);
+}
+
+// The library's new windowed mode already brings the window back to its size.
+void show_as_plain_window() {}
+
+bool monitors_changed() { return monitor_change.exchange(false); }
+
+void watch_monitors(Display* display) {
+    int error_base = 0;
+    if (!XRRQueryExtension(display, &randr_event_base, &error_base)) return;
+    XRRSelectInput(display, DefaultRootWindow(display), RRScreenChangeNotifyMask);
+}
+
+void note_monitor_event(const XEvent& event) {
+    if (event.type == ConfigureNotify ||
+        (randr_event_base >= 0 && event.type == randr_event_base + RRScreenChangeNotify))
+        monitor_change = true;
+}
