@@ -84,14 +84,16 @@ bool hidden(Display* display, Window window, Atom wm_state) {
 }
 
 // What can change whether the window is hidden: its state, its mapping, its parent.
-bool shows_or_hides(const XEvent& event, Atom wm_state) {
+bool shows_or_hides(const XEvent& event, Window window, Atom wm_state) {
     switch (event.type) {
         case PropertyNotify:
             return event.xproperty.atom == wm_state;
         case MapNotify:
+            return event.xmap.window == window;
         case UnmapNotify:
+            return event.xunmap.window == window;
         case ReparentNotify:
-            return true;
+            return event.xreparent.window == window;
         default:
             return false;
     }
@@ -106,7 +108,8 @@ void read_window_events(Display* display, Window window, int stop) {
             XEvent event;
             XNextEvent(display, &event);
             note_monitor_event(event);
-            if (shows_or_hides(event, wm_state)) pause_frames(hidden(display, window, wm_state));
+            if (shows_or_hides(event, window, wm_state))
+                pause_frames(hidden(display, window, wm_state));
             // An unchanged frame sends nothing, so no present would fail: the watch ends it. A
             // server shutting down destroys every window too: then the round trip fails first
             // and the lost display is reported instead.
