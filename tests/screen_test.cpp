@@ -607,6 +607,8 @@ class window_maps {
     window_maps& operator=(const window_maps&) = delete;
     // The maps since the watch began.
     int count() {
+        // A round trip first: every map the server has made by now is then in the queue.
+        XSync(display_, False);
         while (XPending(display_) > 0) {
             XEvent event;
             XNextEvent(display_, &event);
@@ -683,6 +685,8 @@ TEST_P(full_screen_key, held_for_a_second_switches_once) {
     EXPECT_EQ(maps.count(), 1);
     xdotool("key F11");
     EXPECT_TRUE(in_window()) << "the next press switches again";
+    // The window may take its size before it is mapped again.
+    EXPECT_TRUE(within(3s, [&] { return maps.count() >= 2; }));
     EXPECT_EQ(maps.count(), 2);
     close_the_game();
 }
