@@ -13,10 +13,10 @@
 // straight into them.
 
 // Starts the library on its defaults (no allegro.cfg is read) with the platform's own input
-// handling; returns allegro_init's result. Throws std::runtime_error when the display does not
-// answer within a few seconds or refuses the connection. The quit signals keep their meaning
-// through it; when one comes before the library is started, returns 0 without starting it
-// (quit_requested tells).
+// handling and timer thread; returns allegro_init's result. Throws std::runtime_error when the
+// display does not answer within a few seconds or refuses the connection. The quit signals keep
+// their meaning through it; when one comes before the library is started, returns 0 without
+// starting it (quit_requested tells).
 int start_library();
 
 // Names the window the library is about to open and gives it the game's icon, so that a desktop

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "input.h"
 #include "layout.h"
@@ -24,31 +25,27 @@ std::string library_reason() {
     return allegro_error[0] ? allegro_error : "no display or system driver could be started";
 }
 
-// The rows [first, end) where the back buffer differs from the window's own image.
-struct row_band {
-    int first = 0;
-    int end = 0;
-};
-
-bool row_differs(int y, int bytes) {
-    return std::memcmp(back_buffer->line[y], screen->line[y], bytes) != 0;
+bool row_differs(BITMAP* last, int y, int bytes) {
+    return std::memcmp(back_buffer->line[y], last->line[y], bytes) != 0;
 }
 
-// The window's image holds the last frame presented, in the back buffer's own 32-bit format.
-row_band changed_rows(int w, int h) {
+// The rows where the back buffer differs from `last`, the last frame presented, in the back
+// buffer's own 32-bit format.
+row_band changed_rows(BITMAP* last, int w, int h) {
     const int bytes = w * static_cast<int>(sizeof(std::uint32_t));
     row_band band{0, h};
-    while (band.first < h && !row_differs(band.first, bytes)) ++band.first;
+    while (band.first < h && !row_differs(last, band.first, bytes)) ++band.first;
     if (band.first == h) return {h, h};
-    while (band.end > band.first && !row_differs(band.end - 1, bytes)) --band.end;
+    while (band.end > band.first && !row_differs(last, band.end - 1, bytes)) --band.end;
     return band;
 }
 
 // The 1x window: only the band of rows that changed is copied, and nothing for an unchanged
-// frame; the window's image ends up holding the whole back buffer either way.
+// frame; the window's image holds the last frame and ends up holding the whole back buffer.
 void present_window() {
     const int w = std::min(SCREEN_W, back_buffer->w), h = std::min(SCREEN_H, back_buffer->h);
-    const row_band band = bitmap_color_depth(screen) == 32 ? changed_rows(w, h) : row_band{0, h};
+    const row_band band =
+        bitmap_color_depth(screen) == 32 ? changed_rows(screen, w, h) : row_band{0, h};
     if (band.first == band.end) return;
     blit(back_buffer, screen, 0, band.first, 0, band.first, w, band.end - band.first);
     send_window_requests();
@@ -59,7 +56,7 @@ void present_window() {
 void check_window_image() {
     const int w = std::min(SCREEN_W, back_buffer->w), h = std::min(SCREEN_H, back_buffer->h);
     for (int y = 0; y < h; ++y) {
-        if (!row_differs(y, w * static_cast<int>(sizeof(std::uint32_t)))) continue;
+        if (!row_differs(screen, y, w * static_cast<int>(sizeof(std::uint32_t)))) continue;
         std::fprintf(stderr, "present: the window's row %d differs from the back buffer\n", y);
         std::abort();
     }
@@ -80,6 +77,14 @@ int chosen_scale = 1;
 // The picture's place on the screen, while the window is larger than the back buffer.
 BITMAP* scaled = nullptr;
 picture_scaler scaler;
+// The last frame presented on a scaled window, unscaled: the window's image holds it only
+// scaled. Null until the first present after a new graphics mode, which scales every row.
+BITMAP* last_presented = nullptr;
+
+void forget_last_presented() {
+    if (last_presented) destroy_bitmap(last_presented);
+    last_presented = nullptr;
+}
 
 std::string size_text(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
@@ -95,6 +100,7 @@ void open_view(const view& next, const screen_area& monitor = {}) {
     const int x = pointer_x(), y = pointer_y();
     if (scaled) destroy_bitmap(scaled);
     scaled = nullptr;
+    forget_last_presented();
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, next.window_w, next.window_h, 0, 0) != 0) {
         throw graphics_error("cannot open a " + size_text(next.window_w, next.window_h) +
                              " window in 32-bit colour: " + library_reason());
@@ -153,13 +159,58 @@ void open_first_view(display_choice choice) {
     open_view(window_view(chosen_scale));
 }
 
+// The back buffer's rows that differ from the last frame presented, which is kept from then on.
+row_band rows_to_present() {
+    const int w = back_buffer->w, h = back_buffer->h;
+    if (!last_presented) {
+        if (!(last_presented = create_bitmap(w, h)))
+            throw graphics_error("cannot keep the presented frame: out of memory");
+        blit(back_buffer, last_presented, 0, 0, 0, 0, w, h);
+        return {0, h};
+    }
+    const row_band band = changed_rows(last_presented, w, h);
+    blit(back_buffer, last_presented, 0, band.first, 0, band.first, w, band.end - band.first);
+    return band;
+}
+
 // The screen's rows are the window's image in memory: scaling straight into them and sending
-// the block saves a copy of the whole scaled picture every frame.
+// the block saves a copy of the scaled picture. Only the target rows of the source rows that
+// changed are scaled and sent, nothing for an unchanged frame.
 void present_scaled() {
-    scaler.scale(back_buffer, scaled);
-    present_screen_block(shown.x, shown.y, shown.w, shown.h);
+    const row_band band = rows_to_present();
+    if (band.first == band.end) return;
+    const row_band rows = scaler.scale_rows(back_buffer, scaled, band);
+    present_screen_block(shown.x, shown.y + rows.first, shown.w, rows.end - rows.first);
     send_window_requests();
 }
+
+#ifdef MAGICBATS_CHECK_PRESENT
+// The check build: after every scaled present each pixel of the picture's place on the window's
+// image must be its nearest back buffer pixel, and the kept frame the back buffer itself.
+void check_scaled_image() {
+    std::vector<int> columns(scaled->w);
+    for (int x = 0; x < scaled->w; ++x)
+        columns[x] = picture_coordinate(x, 0, scaled->w, back_buffer->w);
+    for (int y = 0; y < scaled->h; ++y) {
+        const int source = picture_coordinate(y, 0, scaled->h, back_buffer->h);
+        const auto* in = reinterpret_cast<const std::uint32_t*>(back_buffer->line[source]);
+        const auto* out = reinterpret_cast<const std::uint32_t*>(scaled->line[y]);
+        for (int x = 0; x < scaled->w; ++x) {
+            if (out[x] == in[columns[x]]) continue;
+            std::fprintf(stderr, "present: the scaled window's row %d differs at column %d\n", y,
+                         x);
+            std::abort();
+        }
+    }
+    for (int y = 0; y < back_buffer->h; ++y) {
+        if (!row_differs(last_presented, y,
+                         back_buffer->w * static_cast<int>(sizeof(std::uint32_t))))
+            continue;
+        std::fprintf(stderr, "present: the kept frame's row %d differs from the back buffer\n", y);
+        std::abort();
+    }
+}
+#endif
 
 }  // namespace
 
@@ -190,6 +241,7 @@ void stop_graphics() {
     stop_window_watch();
     if (scaled) destroy_bitmap(scaled);
     scaled = nullptr;
+    forget_last_presented();
     shown = window_view(1);
     shown_monitor = {};
     if (back_buffer) destroy_bitmap(back_buffer);
@@ -209,6 +261,9 @@ void present() {
     }
     if (scaled) {
         present_scaled();
+#ifdef MAGICBATS_CHECK_PRESENT
+        check_scaled_image();
+#endif
         return;
     }
     present_window();

@@ -37,15 +37,28 @@ int picture_coordinate(int at, int offset, int size, int picture_size) {
     return static_cast<int>(static_cast<long long>(inside) * picture_size / size);
 }
 
-void picture_scaler::scale(BITMAP* from, BITMAP* to) {
+void picture_scaler::scale(BITMAP* from, BITMAP* to) { scale_rows(from, to, {0, from->h}); }
+
+namespace {
+
+// The first target row whose source row is `source` or below it.
+int first_target_row(int source, int to_h, int from_h) {
+    return static_cast<int>((static_cast<long long>(source) * to_h + from_h - 1) / from_h);
+}
+
+}  // namespace
+
+row_band picture_scaler::scale_rows(BITMAP* from, BITMAP* to, row_band rows) {
     if (static_cast<int>(columns_.size()) != to->w || from_w_ != from->w) {
         columns_.resize(to->w);
         for (int x = 0; x < to->w; ++x) columns_[x] = picture_coordinate(x, 0, to->w, from->w);
         from_w_ = from->w;
     }
+    const row_band target{std::min(first_target_row(rows.first, to->h, from->h), to->h),
+                          std::min(first_target_row(rows.end, to->h, from->h), to->h)};
     const std::size_t row_bytes = sizeof(std::uint32_t) * to->w;
     int built = -1;  // the source row the previous target row came from
-    for (int y = 0; y < to->h; ++y) {
+    for (int y = target.first; y < target.end; ++y) {
         const int source = picture_coordinate(y, 0, to->h, from->h);
         auto* out = reinterpret_cast<std::uint32_t*>(to->line[y]);
         if (source == built) {
@@ -56,4 +69,5 @@ void picture_scaler::scale(BITMAP* from, BITMAP* to) {
         for (int x = 0; x < to->w; ++x) out[x] = in[columns_[x]];
         built = source;
     }
+    return target;
 }

@@ -27,12 +27,20 @@ bool is_unscaled(const view& v);
 // the picture's edge.
 int picture_coordinate(int at, int offset, int size, int picture_size);
 
+// A band of rows [first, end); first == end: none.
+struct row_band {
+    int first = 0;
+    int end = 0;
+};
+
 // Nearest-neighbour scaling of one 32-bit memory bitmap onto another of any size: each
 // target row is either built from its source row or copied from the row above, when both come
 // from the same source row.
 class picture_scaler {
   public:
     void scale(BITMAP* from, BITMAP* to);
+    // Only the target rows drawn from the source rows in `rows`; returns those target rows.
+    row_band scale_rows(BITMAP* from, BITMAP* to, row_band rows);
 
   private:
     std::vector<int> columns_;  // source column of each target column

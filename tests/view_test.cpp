@@ -119,6 +119,43 @@ TEST(view, the_scaler_shows_every_target_pixel_from_its_nearest_source_pixel) {
     }
 }
 
+// A band of source rows scales exactly the target rows drawn from it, and leaves the rest.
+TEST(view, the_scaler_redraws_only_the_target_rows_of_the_changed_source_rows) {
+    const bitmap picture = numbered_picture();
+    const image source = pixels(picture.get());
+    const struct {
+        int w, h;
+        row_band rows, target;
+    } cases[] = {
+        {1440, 1080, {0, 1}, {0, 2}},         {1440, 1080, {1, 2}, {2, 4}},
+        {1440, 1080, {100, 161}, {180, 290}}, {1440, 1080, {599, 600}, {1079, 1080}},
+        {1440, 1080, {0, 600}, {0, 1080}},    {1440, 1080, {300, 300}, {540, 540}},
+        {2880, 2160, {5, 6}, {18, 22}},       {1600, 1200, {299, 300}, {598, 600}},
+    };
+    picture_scaler scaler;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", rows " +
+                     std::to_string(c.rows.first) + " to " + std::to_string(c.rows.end));
+        bitmap target = make_bitmap(c.w, c.h);
+        clear_to_color(target.get(), makecol32(1, 2, 3));
+        const row_band drawn = scaler.scale_rows(picture.get(), target.get(), c.rows);
+        EXPECT_EQ(drawn.first, c.target.first);
+        EXPECT_EQ(drawn.end, c.target.end);
+        const image shown = pixels(target.get());
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y) {
+            const bool inside = y >= c.target.first && y < c.target.end;
+            for (int x = 0; x < c.w; ++x) {
+                const std::uint32_t expected =
+                    inside ? source.at(nearest(x, c.w, window_w), nearest(y, c.h, window_h))
+                           : 0x010203u;
+                wrong += shown.at(x, y) != expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // At 2x every picture pixel is a whole 2 x 2 block, nothing blended.
 TEST(view, at_twice_the_size_each_pixel_is_a_two_by_two_block) {
     const bitmap picture = numbered_picture();

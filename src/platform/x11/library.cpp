@@ -6,6 +6,7 @@
 #include "input_thread.h"
 #include "platform.h"
 #include "signals.h"
+#include "timer_thread.h"
 
 namespace {
 
@@ -13,7 +14,9 @@ namespace {
 // An input thread that sleeps until the X server sends something.
 int init_library() {
     use_quiet_input_thread();
-    return allegro_init();
+    const int result = allegro_init();
+    if (result == 0) use_quiet_timer_thread();
+    return result;
 }
 #else
 // The library's input thread wakes every millisecond to poll but reads its input only every
@@ -29,6 +32,7 @@ int init_library() {
     prctl(PR_SET_TIMERSLACK, input_thread_slack_ns);
     const int result = allegro_init();
     prctl(PR_SET_TIMERSLACK, static_cast<long>(default_slack));
+    if (result == 0) use_quiet_timer_thread();
     return result;
 }
 #endif
