@@ -31,6 +31,13 @@ unsigned ignored_at_start() {
     return mask;
 }
 
+sigset_t quit_signal_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : quit_signals) sigaddset(&set, s);
+    return set;
+}
+
 }  // namespace
 
 // A closed 0, 1 or 2 would be handed to the next file opened, such as the X connection, and a
@@ -51,13 +58,6 @@ void take_quit_signals() {
         action.sa_flags = SA_RESTART;
         sigaction(quit_signals[n], &action, nullptr);
     }
-}
-
-sigset_t quit_signal_set() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : quit_signals) sigaddset(&set, s);
-    return set;
 }
 
 // Read before the first hold, so that what the parent ignored is known before anything changes.
