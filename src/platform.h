@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // What each platform does for the game, kept apart from the game's own steps: the library's
@@ -43,6 +44,14 @@ const char* present_path();
 // Call after each graphics mode: where the library shares the window's image with the display
 // server, narrows that memory to its owner and marks it for removal.
 void protect_window_memory();
+
+// The scale the desktop asks its programs to draw at, in hundredths (150 is 1.5 times); 100 when it
+// declares none. Call once the library has started.
+int desktop_scale();
+
+// The folder where the user's programs keep their settings, such as ~/.config; empty when there is
+// none.
+std::filesystem::path settings_folder();
 
 // A monitor's place and size on the desktop, in pixels.
 struct screen_area {

@@ -71,9 +71,10 @@ void say_present_path() {
 
 // Where the picture is on the window now, the monitor it covers in full screen, and the window
 // F11 returns to from full screen.
-view shown = window_view(1);
+view shown = window_view(whole_scale);
 screen_area shown_monitor;
-int chosen_scale = 1;
+int chosen_scale = whole_scale;
+void (*remember_choice)(bool fullscreen) = nullptr;
 // The picture's place on the screen, while the window is larger than the back buffer.
 BITMAP* scaled = nullptr;
 picture_scaler scaler;
@@ -144,16 +145,20 @@ void follow_monitor() {
     if (monitor != shown_monitor) open_full_screen(monitor);
 }
 
-// The window the player asked for, or the largest that fits the primary monitor; or full screen
-// on that monitor.
+// The window the player asked for, or the desktop's scale, or the largest that fits the primary
+// monitor; or full screen on that monitor.
 void open_first_view(display_choice choice) {
     const screen_area monitor = primary_monitor();
-    chosen_scale = fitting_scale(choice.scale, monitor.w, monitor.h);
-    if (chosen_scale != choice.scale) {
+    const int wanted = choice.scale
+                           ? choice.scale
+                           : std::clamp(desktop_scale(), min_window_scale, max_window_scale);
+    chosen_scale = fitting_scale(wanted, monitor.w, monitor.h);
+    if (choice.scale_asked && chosen_scale != wanted) {
+        const view too_large = window_view(wanted);
         std::fprintf(stderr,
-                     "magicbats: a %s window does not fit the %s screen; using --scale %d\n",
-                     size_text(window_w * choice.scale, window_h * choice.scale).c_str(),
-                     size_text(monitor.w, monitor.h).c_str(), chosen_scale);
+                     "magicbats: a %s window does not fit the %s screen; using --scale %s\n",
+                     size_text(too_large.window_w, too_large.window_h).c_str(),
+                     size_text(monitor.w, monitor.h).c_str(), scale_text(chosen_scale).c_str());
     }
     if (choice.fullscreen) return open_view(fullscreen_view(monitor.w, monitor.h), monitor);
     open_view(window_view(chosen_scale));
@@ -185,23 +190,20 @@ void present_scaled() {
 }
 
 #ifdef MAGICBATS_CHECK_PRESENT
-// The check build: after every scaled present each pixel of the picture's place on the window's
-// image must be its nearest back buffer pixel, and the kept frame the back buffer itself.
+// The check build: after every scaled present the picture's place on the window's image must be
+// what scaling the whole back buffer gives, and the kept frame the back buffer itself.
 void check_scaled_image() {
-    std::vector<int> columns(scaled->w);
-    for (int x = 0; x < scaled->w; ++x)
-        columns[x] = picture_coordinate(x, 0, scaled->w, back_buffer->w);
+    // What a whole scale of the back buffer shows, by a scaler of its own.
+    BITMAP* whole = create_bitmap(scaled->w, scaled->h);
+    if (!whole) std::abort();
+    picture_scaler().scale(back_buffer, whole);
     for (int y = 0; y < scaled->h; ++y) {
-        const int source = picture_coordinate(y, 0, scaled->h, back_buffer->h);
-        const auto* in = reinterpret_cast<const std::uint32_t*>(back_buffer->line[source]);
-        const auto* out = reinterpret_cast<const std::uint32_t*>(scaled->line[y]);
-        for (int x = 0; x < scaled->w; ++x) {
-            if (out[x] == in[columns[x]]) continue;
-            std::fprintf(stderr, "present: the scaled window's row %d differs at column %d\n", y,
-                         x);
-            std::abort();
-        }
+        if (std::memcmp(whole->line[y], scaled->line[y], sizeof(std::uint32_t) * scaled->w) == 0)
+            continue;
+        std::fprintf(stderr, "present: the scaled window's row %d differs from a whole scale\n", y);
+        std::abort();
     }
+    destroy_bitmap(whole);
     for (int y = 0; y < back_buffer->h; ++y) {
         if (!row_differs(last_presented, y,
                          back_buffer->w * static_cast<int>(sizeof(std::uint32_t))))
@@ -227,6 +229,7 @@ void start_graphics(int resx, int resy, display_choice choice) {
     set_color_depth(32);
     back_buffer = create_bitmap(resx, resy);
     if (!back_buffer) throw graphics_error("cannot make the back buffer: out of memory");
+    remember_choice = choice.remember;
     open_first_view(choice);
     set_window_icons();
     install_lost_display_handlers();
@@ -242,8 +245,9 @@ void stop_graphics() {
     if (scaled) destroy_bitmap(scaled);
     scaled = nullptr;
     forget_last_presented();
-    shown = window_view(1);
+    shown = window_view(whole_scale);
     shown_monitor = {};
+    remember_choice = nullptr;
     if (back_buffer) destroy_bitmap(back_buffer);
     back_buffer = nullptr;
     allegro_exit();
@@ -256,6 +260,7 @@ void draw_masked(BITMAP* picture, int x, int y) {
 void present() {
     if (fullscreen_switch_requested()) {
         switch_fullscreen();
+        if (remember_choice) remember_choice(shown.fullscreen);
     } else if (monitors_changed() && shown.fullscreen) {
         follow_monitor();
     }

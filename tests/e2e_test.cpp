@@ -144,6 +144,8 @@ class game_process {
         if (chdir(how.cwd.c_str()) != 0) _exit(127);
         if (!how.with_display) unsetenv("DISPLAY");
         if (!how.home.empty()) setenv("HOME", how.home.c_str(), 1);
+        // Its settings beside its streams: F11 writes them, and the runner's are not read.
+        setenv("XDG_CONFIG_HOME", streams_.path().c_str(), 1);
         if (!how.config_dir.empty()) setenv("ALLEGRO", how.config_dir.c_str(), 1);
         if (!how.etc_layers.empty() && !private_etc_with(how.etc_layers, how.etc_config))
             _exit(126);

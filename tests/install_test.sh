@@ -8,6 +8,8 @@ source_dir=$1 work=$2
 prefix=$work/prefix
 rm -rf "$work"
 mkdir -p "$work/elsewhere"
+# The game's settings in the test's own folder, never the runner's.
+export XDG_CONFIG_HOME=$work/config
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake -S "$source_dir" -B "$work/build" -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null

@@ -1,7 +1,8 @@
 // End to end on large screens: the real game binary on a virtual screen of its own (1920 x 1080,
 // 3840 x 2160, or two monitors side by side) under a real window manager, in full screen, in a
-// scaled window, and with bad option values. Everything is judged in the picture's own coordinates,
-// read back from the screen through the nearest-neighbour mapping.
+// scaled window, and with bad option values. Everything is judged in the picture's own
+// coordinates, each picture pixel read back from the window pixel at its middle, which shows it
+// unchanged at these scales.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <tuple>
 #include <vector>
 
+#include "temp_folder.h"
 #include "x11.h"
 
 // After GoogleTest: Xlib defines None and Bool as macros.
@@ -152,7 +155,9 @@ class game_process {
   public:
     explicit game_process(std::vector<std::string> args) {
         args.insert(args.begin(), binary.string());
-        pid_ = spawn(args, errors_);
+        // Its settings in a folder of its own: F11 writes them, and the runner's are not read.
+        pid_ = spawn(args, errors_,
+                     [this] { setenv("XDG_CONFIG_HOME", settings_.path().c_str(), 1); });
     }
     ~game_process() {
         if (status_ < 0) {
@@ -182,6 +187,7 @@ class game_process {
     int status_ = -1;
     fs::path errors_ =
         fs::temp_directory_path() / ("magicbats-screen-err-" + std::to_string(getpid()));
+    temp_folder settings_{"screen-settings"};
 };
 
 // Where the 800 x 600 picture lies on the window: its corner and size.
@@ -234,7 +240,28 @@ image menu_picture() {
     return menu;
 }
 
-// Every window pixel: the picture's nearest pixel inside its place, black bars around it.
+// The picture pixel a window column (or row) starts in, and whether it runs into the next one.
+std::pair<int, bool> picture_span(int at, int size, int picture_size) {
+    const int first = at * picture_size / size;
+    return {first, (at + 1) * picture_size > (first + 1) * size};
+}
+
+// Whether each channel of c lies within those of the picture pixels it blends.
+bool blend_of(std::uint32_t c, const std::vector<std::uint32_t>& sources) {
+    for (int shift : {0, 8, 16}) {
+        int low = 255, high = 0;
+        for (std::uint32_t p : sources) {
+            low = std::min<int>(low, p >> shift & 255);
+            high = std::max<int>(high, p >> shift & 255);
+        }
+        const int v = c >> shift & 255;
+        if (v < low || v > high) return false;
+    }
+    return true;
+}
+
+// Every window pixel: black on the bars; inside the picture's place the picture pixel it lies
+// in, unchanged, or a blend of the two or four it spans (the filter between whole scales).
 int pixels_off_the_scaled_menu(unsigned long window, const shown_at& s, int window_w,
                                int window_h) {
     const image menu = menu_picture();
@@ -243,9 +270,19 @@ int pixels_off_the_scaled_menu(unsigned long window, const shown_at& s, int wind
     for (int y = 0; y < window_h; ++y) {
         for (int x = 0; x < window_w; ++x) {
             const bool inside = x >= s.x && x < s.x + s.w && y >= s.y && y < s.y + s.h;
-            const std::uint32_t expected =
-                inside ? menu.at((x - s.x) * 800 / s.w, (y - s.y) * 600 / s.h) : 0;
-            wrong += shot.at(x, y) != expected;
+            if (!inside) {
+                wrong += shot.at(x, y) != 0;
+                continue;
+            }
+            const auto [column, across] = picture_span(x - s.x, s.w, 800);
+            const auto [row, down] = picture_span(y - s.y, s.h, 600);
+            if (!across && !down) {
+                wrong += shot.at(x, y) != menu.at(column, row);
+                continue;
+            }
+            const int right = across ? column + 1 : column, below = down ? row + 1 : row;
+            wrong += !blend_of(shot.at(x, y), {menu.at(column, row), menu.at(right, row),
+                                               menu.at(column, below), menu.at(right, below)});
         }
     }
     return wrong;
@@ -425,24 +462,26 @@ TEST(scaled_window, a_scale_the_screen_cannot_hold_becomes_the_largest_that_fits
     game_process game({"--scale", "3"});
     const unsigned long w = wait_for_window("Magic Bats", 5000);
     ASSERT_NE(w, 0u);
-    EXPECT_TRUE(within(3s, [&] { return placement_of(w).w == 800 && placement_of(w).h == 600; }));
+    EXPECT_TRUE(within(3s, [&] { return placement_of(w).w == 1440 && placement_of(w).h == 1080; }));
     send_close_request(w);
     EXPECT_EQ(game.wait_exit(), 0);
     EXPECT_EQ(game.errors(),
               "magicbats: a 2400 x 1800 window does not fit the 1920 x 1080 screen; using --scale "
-              "1\n");
+              "1.8\n");
 }
 
 TEST(options, a_bad_value_gets_the_usage_on_stderr_and_status_2) {
     const std::vector<std::string> cases[] = {
-        {"--scale", "0"}, {"--scale", "5"}, {"--scale", "x"}, {"--scale", "2x"},
-        {"--scale", ""},  {"--scale=-1"},   {"--scale"},      {"--fullscreen", "--scale", "9"}};
+        {"--scale", "0"},    {"--scale", "5"}, {"--scale", "x"},   {"--scale", "2x"},
+        {"--scale", ""},     {"--scale=-1"},   {"--scale"},        {"--fullscreen", "--scale", "9"},
+        {"--scale", "0.99"}, {"--scale=4.01"}, {"--scale", "0.9"}, {"--scale", "4.1"}};
     for (const auto& args : cases) {
         SCOPED_TRACE(args.back());
         game_process game(args);
         EXPECT_EQ(game.wait_exit(), 2);
         const std::string errors = game.errors();
-        EXPECT_EQ(errors.rfind("magicbats: --scale takes a whole number from 1 to 4, not '", 0), 0u)
+        EXPECT_EQ(
+            errors.rfind("magicbats: --scale takes a number from 1 to 4 such as 1.5, not '", 0), 0u)
             << errors;
         EXPECT_NE(errors.find("Usage: magicbats [--fullscreen] [--scale N]"), std::string::npos);
     }
