@@ -810,6 +810,12 @@ class private_display {
         server_ = -1;
         remove_stale_socket();
     }
+    // Ends the window manager, as a crash of it would: the server maps again what it minimised.
+    void kill_window_manager(int signal) {
+        kill(manager_, signal);
+        waitpid(manager_, nullptr, 0);
+        manager_ = -1;
+    }
 
   private:
     pid_t server_ = -1, manager_ = -1;
@@ -1086,6 +1092,39 @@ TEST(desktop, iconified_the_close_button_and_a_quit_signal_still_end_it) {
                 send_close_request(run.w);
             }
             EXPECT_EQ(run.game.wait_exit(1000ms), by_signal ? 128 + SIGTERM : 0);
+            EXPECT_EQ(run.game.errors(), "");
+        }
+    }
+}
+
+// Minimised, then the window manager gone: the server maps the window again, but WM_STATE stays
+// Iconic, with no one left to change it.
+TEST(desktop, iconified_then_the_window_manager_gone_the_frames_go_on_and_exit_works) {
+    const std::string iconic = " WM_STATE 2>/dev/null | grep -q Iconic";
+    for (int signal : {SIGTERM, SIGKILL}) {
+        for (bool in_game : {false, true}) {
+            SCOPED_TRACE(std::string("openbox ended with ") + strsignal(signal) +
+                         (in_game ? ", in a game" : ", in the menu"));
+            watched_game run;
+            ASSERT_NO_FATAL_FAILURE(open_and_iconify(run, in_game));
+            const unsigned long w = run.w;
+            run.display.kill_window_manager(signal);
+            const std::string viewable = "xwininfo -id " + id(w) + " | grep -q IsViewable";
+            bool shown = false;
+            for (int n = 0; n < 250 && !shown; ++n, std::this_thread::sleep_for(20ms))
+                shown = std::system(viewable.c_str()) == 0;
+            ASSERT_TRUE(shown) << "the server did not map the window again";
+            EXPECT_EQ(std::system(("xprop -id " + id(w) + iconic).c_str()), 0);
+            EXPECT_GT(run.opens.count(2000ms, true), 0) << "shown again, the frames run again";
+            if (in_game) {
+                point(w, 300, 330);
+                EXPECT_TRUE(wizard_at(w, 330));
+                xdotool("key Escape");
+            }
+            point(w, button_middle, start_middle);
+            EXPECT_TRUE(shows(w, "start2.bmp", button_x, start_y));
+            click(w, button_middle, exit_middle);
+            EXPECT_EQ(run.game.wait_exit(), 0);
             EXPECT_EQ(run.game.errors(), "");
         }
     }
