@@ -1,13 +1,17 @@
 // End to end: the game's start, from its first instruction until the menu shows: a quit signal
-// at any moment of it.
+// at any moment of it, and a display that never answers or refuses the connection.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -124,12 +128,39 @@ bool has_segments(pid_t pid) {
     return false;
 }
 
-// A virtual display of the test's own. DISPLAY names it for the test and what it starts, until
-// it is gone.
+// Writes an X authority file with one MIT-MAGIC-COOKIE-1 entry for the display; true if xauth
+// did.
+bool write_cookie(const fs::path& file, const std::string& display, const std::string& cookie) {
+    const std::string command = "xauth -q -f '" + file.string() + "' add " + display +
+                                " MIT-MAGIC-COOKIE-1 " + cookie + " 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+constexpr const char* server_cookie = "0123456789abcdef0123456789abcdef";
+
+// A virtual display of the test's own; with a folder, one that lets in only the clients that
+// bring its cookie, as a desktop session's server does. DISPLAY names it (and XAUTHORITY holds
+// its cookie) for the test and what it starts, until it is gone.
 class private_server {
   public:
-    private_server() : saved_(save("DISPLAY"), save("XAUTHORITY")) {
-        start({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset"});
+    explicit private_server(const fs::path& cookie_folder = {})
+        : saved_(save("DISPLAY"), save("XAUTHORITY")) {
+        std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
+        // The server takes every cookie in its file, whatever display it names.
+        if (!cookie_folder.empty()) {
+            if (!write_cookie(cookie_folder / "server", ":0", server_cookie))
+                throw std::runtime_error("xauth could not write the server's cookie");
+            args.insert(args.end(), {"-auth", (cookie_folder / "server").string()});
+        }
+        start(args);
+        if (!cookie_folder.empty()) {
+            const fs::path cookies = cookie_folder / "cookies";
+            if (!write_cookie(cookies, display_, server_cookie)) {
+                stop();
+                throw std::runtime_error("xauth could not write the display's cookie");
+            }
+            setenv("XAUTHORITY", cookies.c_str(), 1);
+        }
         setenv("DISPLAY", display_.c_str(), 1);
     }
     ~private_server() { stop(); }
@@ -234,5 +265,103 @@ TEST(start_up, a_quit_signal_at_any_moment_of_the_start_ends_it_with_128_plus_n)
         EXPECT_EQ(game.errors(), "");
         EXPECT_TRUE(within([&] { return !has_segments(game.pid()); }))
             << "a shared-memory segment of the game's is left";
+    }
+}
+
+namespace {
+
+// Another service where DISPLAY points: a local TCP port 6000 + N that takes connections and
+// never says a word.
+class silent_listener {
+  public:
+    silent_listener() {
+        for (int number = 100; number < 200 && display_.empty(); ++number) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+            if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                display_ = "127.0.0.1:" + std::to_string(number);
+        }
+        if (display_.empty() || listen(socket_, 8) != 0)
+            throw std::runtime_error("no free local port from 6100 to 6199");
+    }
+    ~silent_listener() {
+        if (client_ >= 0) close(client_);
+        close(socket_);
+    }
+    silent_listener(const silent_listener&) = delete;
+    silent_listener& operator=(const silent_listener&) = delete;
+    const std::string& display() const { return display_; }
+    // Takes the next connection, and reads nothing from it; false if none came.
+    bool take_a_client() {
+        pollfd ready{socket_, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(patience.count())) != 1) return false;
+        client_ = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        return client_ >= 0;
+    }
+
+  private:
+    int socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int client_ = -1;
+    std::string display_;
+};
+
+}  // namespace
+
+TEST(start_up, a_display_that_never_answers_ends_it_with_one_line_and_status_1) {
+    silent_listener listener;
+    game_process game({{"DISPLAY", listener.display()}});
+    ASSERT_TRUE(listener.take_a_client());
+    // It gives the display 5 s.
+    EXPECT_EQ(game.wait_exit(2 * patience), 1);
+    EXPECT_EQ(game.errors(),
+              "error: the display " + listener.display() + " did not answer within 5 s\n");
+}
+
+TEST(start_up, a_quit_signal_while_the_display_does_not_answer_ends_it_with_128_plus_n) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        silent_listener listener;
+        game_process game({{"DISPLAY", listener.display()}});
+        ASSERT_TRUE(listener.take_a_client());
+        kill(game.pid(), signal);
+        EXPECT_EQ(game.wait_exit(), 128 + signal);
+        EXPECT_FALSE(game.core_dumped());
+        EXPECT_EQ(game.errors(), "");
+    }
+}
+
+TEST(start_up, a_display_that_refuses_the_connection_says_so_with_status_1) {
+    temp_folder folder("cookies");
+    private_server display(folder.path());
+    ASSERT_TRUE(write_cookie(folder.path() / "wrong", display.display(),
+                             "fedcba9876543210fedcba9876543210"));
+    const struct {
+        const char* what;
+        fs::path authority;
+        const char* reason;  // what the server said, "" when it lets the game in
+    } cases[] = {
+        {"no cookie", folder.path() / "none", "no authorization protocol specified"},
+        {"a wrong cookie", folder.path() / "wrong", "Invalid MIT-MAGIC-COOKIE-1 key"},
+        {"its cookie", std::getenv("XAUTHORITY"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        game_process game({{"XAUTHORITY", c.authority.string()}});
+        if (!*c.reason) {
+            ASSERT_NE(wait_for_window("Magic Bats", static_cast<int>(patience.count())), 0u)
+                << game.errors();
+            kill(game.pid(), SIGTERM);
+            EXPECT_EQ(game.wait_exit(), 128 + SIGTERM);
+            continue;
+        }
+        EXPECT_EQ(game.wait_exit(), 1);
+        const std::string errors = game.errors();
+        const std::string line =
+            "error: the display " + display.display() + " refused the connection: ";
+        EXPECT_EQ(errors.rfind(line, 0), 0u) << errors;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
 }
