@@ -136,6 +136,7 @@ int quit_status() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    take_quit_signals();
     reopen_closed_standard_files();
     const request asked = read_arguments(argc, argv);
     if (asked.status >= 0) return asked.status;
@@ -143,8 +144,9 @@ int main(int argc, char** argv) {
         choose_picture_folder(installed_picture_folder(MAGICBATS_DATA_DIR));
         // Bad pictures are caught here, before the library's loader could trip over them.
         check_all_pictures();
-        start_graphics(window_w, window_h, with_settings(asked.display));
-        run_menu();
+        // A quit asked during start-up skips what is left of it.
+        if (!quit_requested()) start_graphics(window_w, window_h, with_settings(asked.display));
+        if (!quit_requested()) run_menu();
     } catch (const std::exception& e) {
         // Shut the window first, so nothing is left frozen on screen while this is written.
         stop_graphics();

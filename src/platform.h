@@ -14,7 +14,10 @@
 // straight into them.
 
 // Starts the library on its defaults (no allegro.cfg is read) with the platform's own input
-// handling and timer thread; returns allegro_init's result.
+// handling and timer thread; returns allegro_init's result. Throws std::runtime_error when the
+// display does not answer within a few seconds or refuses the connection. The quit signals keep
+// their meaning through it; when one comes before the library is started, returns 0 without
+// starting it (quit_requested tells).
 int start_library();
 
 // Names the window the library is about to open and gives it the game's icon, so that a desktop
@@ -79,22 +82,17 @@ std::string installed_picture_folder(const std::string& configured);
 // Reopens closed standard files (input, output, error) on the null device.
 void reopen_closed_standard_files();
 
-// Which of the quit signals the parent ignored: those stay ignored.
-struct ignored_signals {
-    unsigned mask = 0;
-};
-// Call before the library starts, which takes the signals over.
-ignored_signals save_ignored_signals();
 // Makes the quit signals (or the platform's like, such as a console's Ctrl-C) end the program the
-// way the close button does (request_quit).
-void install_quit_signals(ignored_signals ignored_at_start);
+// way the close button does (request_quit), from now to the end, the library's start and
+// shut-down included; a signal the parent ignored stays ignored. Call first thing in main.
+void take_quit_signals();
 
 // Ends the program at once, with one line on stderr and status 1, when the connection to the
 // display is lost or another program destroys the game's window. Call once the window is open.
 void install_lost_display_handlers();
 
-// Watches the game's window and pauses the frames (pause_frames) while it is minimised. Call once
-// the window is open.
+// Watches the game's window and pauses the frames (pause_frames) while it is minimised and cannot
+// be seen. Call once the window is open.
 void start_window_watch();
 // Ends the watch; safe when none runs.
 void stop_window_watch();

@@ -217,9 +217,10 @@ void check_scaled_image() {
 }  // namespace
 
 void start_graphics(int resx, int resy, display_choice choice) {
-    const ignored_signals ignored = save_ignored_signals();
     name_window();
     if (start_library() != 0) throw graphics_error("cannot start the library: " + library_reason());
+    // A quit asked while the library started: stop_graphics shuts down what did start.
+    if (quit_requested()) return;
     if (install_keyboard() != 0)
         throw graphics_error("cannot use the keyboard: " + library_reason());
     if (install_mouse() < 0) throw graphics_error("cannot use the mouse: " + library_reason());
@@ -236,7 +237,6 @@ void start_graphics(int resx, int resy, display_choice choice) {
     say_present_path();
     set_window_title("Magic Bats");
     install_input_callbacks();
-    install_quit_signals(ignored);
     send_window_requests();
 }
 
