@@ -80,10 +80,39 @@ picture_scaler scaler;
 // The last frame presented on a scaled window, unscaled: the window's image holds it only
 // scaled. Null until the first present after a new graphics mode, which scales every row.
 BITMAP* last_presented = nullptr;
+// Whether the display server scales the picture onto the window, from its own copy of it.
+bool server_scales = false;
+#ifdef MAGICBATS_CHECK_PRESENT
+// What the server shows of the picture's place, read back after each present.
+BITMAP* shown_picture = nullptr;
+#endif
 
 void forget_last_presented() {
     if (last_presented) destroy_bitmap(last_presented);
     last_presented = nullptr;
+}
+
+// Before a new graphics mode, or the end: the server's copy and the scaled place go.
+void forget_scaled_picture() {
+    stop_server_scaling();
+    server_scales = false;
+#ifdef MAGICBATS_CHECK_PRESENT
+    if (shown_picture) destroy_bitmap(shown_picture);
+    shown_picture = nullptr;
+#endif
+    if (scaled) destroy_bitmap(scaled);
+    scaled = nullptr;
+    forget_last_presented();
+}
+
+// The server scales when it can; the scaler here does otherwise.
+void choose_scaling(const view& next) {
+    server_scales =
+        start_server_scaling(back_buffer->w, back_buffer->h, {next.x, next.y, next.w, next.h});
+#ifdef MAGICBATS_CHECK_PRESENT
+    if (server_scales && !(shown_picture = create_bitmap(next.w, next.h)))
+        throw graphics_error("cannot check the scaled picture: out of memory");
+#endif
 }
 
 std::string size_text(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
@@ -98,9 +127,7 @@ int window_coordinate(int at, int offset, int size, int picture_size) {
 void open_view(const view& next, const screen_area& monitor = {}) {
     const bool had_pointer = _mouse_screen != nullptr;
     const int x = pointer_x(), y = pointer_y();
-    if (scaled) destroy_bitmap(scaled);
-    scaled = nullptr;
-    forget_last_presented();
+    forget_scaled_picture();
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, next.window_w, next.window_h, 0, 0) != 0) {
         throw graphics_error("cannot open a " + size_text(next.window_w, next.window_h) +
                              " window in 32-bit colour: " + library_reason());
@@ -110,6 +137,7 @@ void open_view(const view& next, const screen_area& monitor = {}) {
     if (!is_unscaled(next) && !(scaled = create_sub_bitmap(screen, next.x, next.y, next.w, next.h)))
         throw graphics_error("cannot make the scaled picture: out of memory");
     protect_window_memory();
+    if (scaled) choose_scaling(next);
     if (next.fullscreen) {
         show_full_screen(monitor);
     } else {
@@ -173,30 +201,44 @@ row_band rows_to_present() {
     return band;
 }
 
-// The screen's rows are the window's image in memory: scaling straight into them and sending
-// the block saves a copy of the scaled picture. Only the target rows of the source rows that
-// changed are scaled and sent, nothing for an unchanged frame.
+// Only the target rows of the source rows that changed are scaled and sent, nothing for an
+// unchanged frame. The server scales them from its copy of the picture where it can; otherwise
+// the screen's rows are the window's image in memory: scaling straight into them and sending the
+// block saves a copy of the scaled picture.
 void present_scaled() {
     const row_band band = rows_to_present();
     if (band.first == band.end) return;
-    const row_band rows = scaler.scale_rows(back_buffer, scaled, band);
-    present_screen_block(shown.x, shown.y + rows.first, shown.w, rows.end - rows.first);
+    if (server_scales) {
+        present_scaled_rows(back_buffer, band.first, band.end);
+    } else {
+        const row_band rows = scaler.scale_rows(back_buffer, scaled, band);
+        present_screen_block(shown.x, shown.y + rows.first, shown.w, rows.end - rows.first);
+    }
     send_window_requests();
 }
 
 #ifdef MAGICBATS_CHECK_PRESENT
-// The check build: after every scaled present each pixel of the picture's place on the window's
-// image must be its nearest back buffer pixel, and the kept frame the back buffer itself.
+// The check build: after every scaled present each pixel of the picture's place, on the window's
+// image or as the server shows it, must be its nearest back buffer pixel, and the kept frame the
+// back buffer itself. The server's pixels carry only the colour's bits.
 void check_scaled_image() {
+    BITMAP* shown_place = scaled;
+    screen_area part{0, 0, scaled->w, scaled->h};
+    std::uint32_t colour_bits = ~0u;
+    if (server_scales) {
+        shown_place = shown_picture;
+        part = read_shown_picture(shown_picture);
+        colour_bits = static_cast<std::uint32_t>(makecol32(255, 255, 255));
+    }
     std::vector<int> columns(scaled->w);
     for (int x = 0; x < scaled->w; ++x)
         columns[x] = picture_coordinate(x, 0, scaled->w, back_buffer->w);
-    for (int y = 0; y < scaled->h; ++y) {
+    for (int y = part.y; y < part.y + part.h; ++y) {
         const int source = picture_coordinate(y, 0, scaled->h, back_buffer->h);
         const auto* in = reinterpret_cast<const std::uint32_t*>(back_buffer->line[source]);
-        const auto* out = reinterpret_cast<const std::uint32_t*>(scaled->line[y]);
-        for (int x = 0; x < scaled->w; ++x) {
-            if (out[x] == in[columns[x]]) continue;
+        const auto* out = reinterpret_cast<const std::uint32_t*>(shown_place->line[y]);
+        for (int x = part.x; x < part.x + part.w; ++x) {
+            if (((out[x] ^ in[columns[x]]) & colour_bits) == 0) continue;
             std::fprintf(stderr, "present: the scaled window's row %d differs at column %d\n", y,
                          x);
             std::abort();
@@ -239,9 +281,7 @@ void start_graphics(int resx, int resy, display_choice choice) {
 
 void stop_graphics() {
     stop_window_watch();
-    if (scaled) destroy_bitmap(scaled);
-    scaled = nullptr;
-    forget_last_presented();
+    forget_scaled_picture();
     shown = window_view(1);
     shown_monitor = {};
     if (back_buffer) destroy_bitmap(back_buffer);

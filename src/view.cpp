@@ -43,10 +43,16 @@ namespace {
 
 // The first target row whose source row is `source` or below it.
 int first_target_row(int source, int to_h, int from_h) {
-    return static_cast<int>((static_cast<long long>(source) * to_h + from_h - 1) / from_h);
+    return std::min(static_cast<int>((static_cast<long long>(source) * to_h + from_h - 1) / from_h),
+                    to_h);
 }
 
 }  // namespace
+
+row_band target_rows(row_band source, int picture_size, int size) {
+    return {first_target_row(source.first, size, picture_size),
+            first_target_row(source.end, size, picture_size)};
+}
 
 row_band picture_scaler::scale_rows(BITMAP* from, BITMAP* to, row_band rows) {
     if (static_cast<int>(columns_.size()) != to->w || from_w_ != from->w) {
@@ -54,8 +60,7 @@ row_band picture_scaler::scale_rows(BITMAP* from, BITMAP* to, row_band rows) {
         for (int x = 0; x < to->w; ++x) columns_[x] = picture_coordinate(x, 0, to->w, from->w);
         from_w_ = from->w;
     }
-    const row_band target{std::min(first_target_row(rows.first, to->h, from->h), to->h),
-                          std::min(first_target_row(rows.end, to->h, from->h), to->h)};
+    const row_band target = target_rows(rows, from->h, to->h);
     const std::size_t row_bytes = sizeof(std::uint32_t) * to->w;
     int built = -1;  // the source row the previous target row came from
     for (int y = target.first; y < target.end; ++y) {

@@ -33,6 +33,10 @@ struct row_band {
     int end = 0;
 };
 
+// The target rows (or columns) of a picture `picture_size` long scaled to `size` whose source
+// rows lie in `source`, by picture_coordinate's mapping.
+row_band target_rows(row_band source, int picture_size, int size);
+
 // Nearest-neighbour scaling of one 32-bit memory bitmap onto another of any size: each
 // target row is either built from its source row or copied from the row above, when both come
 // from the same source row.

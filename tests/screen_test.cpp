@@ -354,7 +354,8 @@ TEST_P(full_screen,
     EXPECT_TRUE(shows(w, c.full, "start2.bmp", 300, 100));
     point_at(w, c.full, 385, 165);
     EXPECT_TRUE(shows(w, c.full, "exit2.bmp", 300, 150));
-    EXPECT_EQ(segments_of(game.pid()), std::make_pair(1, true)) << "one window image, private";
+    EXPECT_EQ(segments_of(game.pid()), std::make_pair(2, true))
+        << "the window's image and the picture the server scales, both private";
     xdotool("click 1");
     EXPECT_EQ(game.wait_exit(), 0);
     EXPECT_EQ(game.errors(), "");
@@ -363,6 +364,70 @@ TEST_P(full_screen,
 INSTANTIATE_TEST_SUITE_P(screens, full_screen, ::testing::ValuesIn(screens), [](const auto& info) {
     return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
 });
+
+namespace {
+
+// A plain window of another client over a block of the screen, outside the window manager's
+// reach (override-redirect), for its life.
+class covering_window {
+  public:
+    covering_window(int x, int y, int w, int h) {
+        if (!display_) throw std::runtime_error("no X display");
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+        window_ = XCreateWindow(display_, DefaultRootWindow(display_), x, y, w, h, 0,
+                                CopyFromParent, InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(display_, window_);
+        XSync(display_, False);
+    }
+    ~covering_window() { XCloseDisplay(display_); }
+    covering_window(const covering_window&) = delete;
+    covering_window& operator=(const covering_window&) = delete;
+
+  private:
+    Display* display_ = XOpenDisplay(nullptr);
+    unsigned long window_ = 0;
+};
+
+}  // namespace
+
+// In the idle menu no frame is sent: only the game's answer to the expose paints the picture
+// again where another window lay over it.
+TEST(full_screen_expose, the_picture_comes_back_whole_where_another_window_lay_over_it) {
+    const screen_case& c = screens[0];
+    private_screen screen(c.w, c.h);
+    game_process game({"--fullscreen"});
+    const unsigned long w = wait_for_window("Magic Bats", 5000);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(placed(w, {0, 0, c.w, c.h}));
+    point(w, 5, 5);
+    ASSERT_TRUE(within(2s, [&] { return pixels_off_the_scaled_menu(w, c.full, c.w, c.h) == 0; }));
+    {
+        const covering_window cover(100, 100, 900, 700);
+        ASSERT_TRUE(within(2s, [&] { return pixels_off_the_scaled_menu(w, c.full, c.w, c.h) > 0; }))
+            << "the other window shows";
+    }
+    EXPECT_TRUE(within(2s, [&] { return pixels_off_the_scaled_menu(w, c.full, c.w, c.h) == 0; }));
+    send_close_request(w);
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.errors(), "");
+}
+
+TEST(full_screen_memory, both_segments_are_their_owners_only_and_after_kill_9_none_remains) {
+    const screen_case& c = screens[0];
+    private_screen screen(c.w, c.h);
+    game_process game({"--fullscreen"});
+    const unsigned long w = wait_for_window("Magic Bats", 5000);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(placed(w, {0, 0, c.w, c.h}));
+    ASSERT_TRUE(shows(w, c.full, "start1.bmp", 300, 100));
+    EXPECT_EQ(segments_of(game.pid()), std::make_pair(2, true));
+    kill(game.pid(), SIGKILL);
+    EXPECT_EQ(game.wait_exit(), -1) << "ended by the signal";
+    EXPECT_TRUE(within(2s, [&] { return segments_of(game.pid()).first == 0; }));
+}
 
 TEST(full_screen_close, the_close_request_ends_it_with_status_0_in_full_screen_and_window) {
     const screen_case& c = screens[0];
