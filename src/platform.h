@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // What each platform does for the game, kept apart from the game's own steps: the library's
 // start, the window's name and icons, getting a frame onto the window, the pointer, full screen,
@@ -51,10 +52,15 @@ bool start_server_scaling(int picture_w, int picture_h, const screen_area& place
 void present_scaled_rows(BITMAP* picture, int first, int end);
 // Call before each graphics mode and at the end; safe when the server does not scale.
 void stop_server_scaling();
-// For the check build: reads back what the window shows of the picture's place, while the
-// server scales, into `into` (the place's size). Returns the part it read, in the place's
-// coordinates: the part on the screen, none while the window is not shown.
-screen_area read_shown_picture(BITMAP* into);
+// For the check build: what the window shows of the picture's place while the server scales,
+// read back into a bitmap of the place's size. In the place's coordinates: the part on the screen
+// (none while the window is not shown), and the blocks of it under other windows, which show
+// those windows' pixels.
+struct shown_picture {
+    screen_area part;
+    std::vector<screen_area> covered;
+};
+shown_picture read_shown_picture(BITMAP* into);
 
 // Call after each show_mouse(screen): sends the requests and removes what the library left
 // running for a pointer the platform draws itself.

@@ -63,12 +63,6 @@ void check_window_image() {
 }
 #endif
 
-void say_present_path() {
-#ifdef MAGICBATS_DEBUG
-    std::fprintf(stderr, "present: %s\n", present_path());
-#endif
-}
-
 // Where the picture is on the window now, the monitor it covers in full screen, and the window
 // F11 returns to from full screen.
 view shown = window_view(1);
@@ -112,6 +106,13 @@ void choose_scaling(const view& next) {
 #ifdef MAGICBATS_CHECK_PRESENT
     if (server_scales && !(shown_picture = create_bitmap(next.w, next.h)))
         throw graphics_error("cannot check the scaled picture: out of memory");
+#endif
+}
+
+void say_present_path() {
+#ifdef MAGICBATS_DEBUG
+    std::fprintf(stderr, "present: %s%s\n", present_path(),
+                 server_scales ? "; the picture scaled by the display server" : "");
 #endif
 }
 
@@ -218,31 +219,63 @@ void present_scaled() {
 }
 
 #ifdef MAGICBATS_CHECK_PRESENT
+struct pixel_at {
+    int x = -1, y = -1;
+};
+
+bool covered(const std::vector<screen_area>& blocks, int x, int y) {
+    return std::any_of(blocks.begin(), blocks.end(), [&](const screen_area& b) {
+        return x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
+    });
+}
+
+// The first pixel of `part` of the picture's place, outside the covered blocks, that is not its
+// nearest back buffer pixel in the colour's bits; none: x is -1.
+pixel_at first_wrong_pixel(BITMAP* place, const screen_area& part,
+                           const std::vector<screen_area>& covered_blocks,
+                           std::uint32_t colour_bits) {
+    std::vector<int> columns(place->w);
+    for (int x = 0; x < place->w; ++x)
+        columns[x] = picture_coordinate(x, 0, place->w, back_buffer->w);
+    for (int y = part.y; y < part.y + part.h; ++y) {
+        const int source = picture_coordinate(y, 0, place->h, back_buffer->h);
+        const auto* in = reinterpret_cast<const std::uint32_t*>(back_buffer->line[source]);
+        const auto* out = reinterpret_cast<const std::uint32_t*>(place->line[y]);
+        for (int x = part.x; x < part.x + part.w; ++x) {
+            if (((out[x] ^ in[columns[x]]) & colour_bits) == 0 || covered(covered_blocks, x, y))
+                continue;
+            return {x, y};
+        }
+    }
+    return {};
+}
+
+// What the server shows: an expose (another window gone, the window just placed) may have
+// cleared a block the input thread has not painted again yet, so a wrong pixel is read again
+// for a while before it counts.
+pixel_at first_wrong_shown_pixel() {
+    const std::uint32_t colour_bits = static_cast<std::uint32_t>(makecol32(255, 255, 255));
+    pixel_at wrong;
+    for (int tries = 0; tries < 25; ++tries) {
+        if (tries > 0) rest(20);
+        const struct shown_picture shown = read_shown_picture(shown_picture);
+        wrong = first_wrong_pixel(shown_picture, shown.part, shown.covered, colour_bits);
+        if (wrong.x < 0) break;
+    }
+    return wrong;
+}
+
 // The check build: after every scaled present each pixel of the picture's place, on the window's
 // image or as the server shows it, must be its nearest back buffer pixel, and the kept frame the
-// back buffer itself. The server's pixels carry only the colour's bits.
+// back buffer itself.
 void check_scaled_image() {
-    BITMAP* shown_place = scaled;
-    screen_area part{0, 0, scaled->w, scaled->h};
-    std::uint32_t colour_bits = ~0u;
-    if (server_scales) {
-        shown_place = shown_picture;
-        part = read_shown_picture(shown_picture);
-        colour_bits = static_cast<std::uint32_t>(makecol32(255, 255, 255));
-    }
-    std::vector<int> columns(scaled->w);
-    for (int x = 0; x < scaled->w; ++x)
-        columns[x] = picture_coordinate(x, 0, scaled->w, back_buffer->w);
-    for (int y = part.y; y < part.y + part.h; ++y) {
-        const int source = picture_coordinate(y, 0, scaled->h, back_buffer->h);
-        const auto* in = reinterpret_cast<const std::uint32_t*>(back_buffer->line[source]);
-        const auto* out = reinterpret_cast<const std::uint32_t*>(shown_place->line[y]);
-        for (int x = part.x; x < part.x + part.w; ++x) {
-            if (((out[x] ^ in[columns[x]]) & colour_bits) == 0) continue;
-            std::fprintf(stderr, "present: the scaled window's row %d differs at column %d\n", y,
-                         x);
-            std::abort();
-        }
+    const pixel_at wrong = server_scales
+                               ? first_wrong_shown_pixel()
+                               : first_wrong_pixel(scaled, {0, 0, scaled->w, scaled->h}, {}, ~0u);
+    if (wrong.x >= 0) {
+        std::fprintf(stderr, "present: the scaled window's row %d differs at column %d\n", wrong.y,
+                     wrong.x);
+        std::abort();
     }
     for (int y = 0; y < back_buffer->h; ++y) {
         if (!row_differs(last_presented, y,

@@ -239,27 +239,64 @@ screen_area place_on_screen(const screen_area& place) {
     return {left, top, right - left, bottom - top};
 }
 
+// The top-level windows stacked above the game's, each block in root coordinates.
+std::vector<screen_area> windows_above() {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    Window top = _xwin.window;
+    for (Window at = top; XQueryTree(_xwin.display, at, &root, &parent, &children, &count);
+         at = parent) {
+        if (children) XFree(children);
+        children = nullptr;
+        if (parent == root || parent == None) break;
+        top = parent;
+    }
+    std::vector<screen_area> above;
+    if (!XQueryTree(_xwin.display, root, &root, &parent, &children, &count)) return above;
+    bool over = false;
+    for (unsigned n = 0; n < count; ++n) {
+        XWindowAttributes a{};
+        if (over && XGetWindowAttributes(_xwin.display, children[n], &a) &&
+            a.map_state == IsViewable && a.c_class == InputOutput)
+            above.push_back(
+                {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width});
+        over = over || children[n] == top;
+    }
+    if (children) XFree(children);
+    return above;
+}
+
 }  // namespace
 
-screen_area read_shown_picture(BITMAP* into) {
+shown_picture read_shown_picture(BITMAP* into) {
     XLOCK();
-    screen_area part;
+    shown_picture shown;
     XImage* shot = nullptr;
     if (window_scaler) {
         const screen_area& place = window_scaler->place();
-        part = place_on_screen(place);
-        if (part.w > 0)
-            shot = XGetImage(_xwin.display, _xwin.window, part.x, part.y, part.w, part.h, AllPlanes,
-                             ZPixmap);
-        part.x -= place.x;
-        part.y -= place.y;
+        shown.part = place_on_screen(place);
+        if (shown.part.w > 0)
+            shot = XGetImage(_xwin.display, _xwin.window, shown.part.x, shown.part.y, shown.part.w,
+                             shown.part.h, AllPlanes, ZPixmap);
+        int x = 0, y = 0;
+        Window child = None;
+        XTranslateCoordinates(_xwin.display, _xwin.window, DefaultRootWindow(_xwin.display),
+                              place.x, place.y, &x, &y, &child);
+        for (screen_area block : windows_above()) {
+            block.x -= x;
+            block.y -= y;
+            shown.covered.push_back(block);
+        }
+        shown.part.x -= place.x;
+        shown.part.y -= place.y;
     }
     XUNLOCK();
     if (!shot) return {};
-    for (int y = 0; y < part.h; ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(into->line[part.y + y]) + part.x;
-        for (int x = 0; x < part.w; ++x) out[x] = static_cast<std::uint32_t>(XGetPixel(shot, x, y));
-    }
+    const screen_area& part = shown.part;
+    // Four bytes a pixel in our byte order, as the scaler made sure.
+    for (int y = 0; y < part.h; ++y)
+        std::memcpy(into->line[part.y + y] + sizeof(std::uint32_t) * part.x,
+                    shot->data + y * shot->bytes_per_line, sizeof(std::uint32_t) * part.w);
     XDestroyImage(shot);
-    return part;
+    return shown;
 }
