@@ -85,8 +85,8 @@ void menu_frame_idle(benchmark::State& state) {
 }
 BENCHMARK(menu_frame_idle)->Unit(benchmark::kMicrosecond);
 
-// The scale step alone: the back buffer onto a picture the size of a 2x window, of full screen
-// on 1920 x 1080 and on 3840 x 2160.
+// The scale step alone: the back buffer onto a picture the size of a 1.5x and a 2x window, of
+// full screen on 1920 x 1080, 2560 x 1440 and 3840 x 2160.
 void scale_step(benchmark::State& state) {
     BITMAP* target =
         create_bitmap(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -96,8 +96,10 @@ void scale_step(benchmark::State& state) {
 }
 BENCHMARK(scale_step)
     ->ArgNames({"w", "h"})
+    ->Args({1200, 900})
     ->Args({1600, 1200})
     ->Args({1440, 1080})
+    ->Args({1920, 1440})
     ->Args({2880, 2160})
     ->Unit(benchmark::kMicrosecond);
 

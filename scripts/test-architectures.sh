@@ -50,25 +50,24 @@ make_sysroot() {
 }
 
 # The game itself from its build folder: its menu shows Exit lit under the pointer, exactly as
-# painted, and a click on Exit ends it with status 0.
+# painted, and a click on Exit ends it with status 0. The emulator is slow: a minute to show it.
 game_shows_its_menu_and_exits() {
     "$top/scripts/with-xvfb.sh" bash -c 'set -euo pipefail
-        timeout 120 "$1" -L "$2" ./magicbats & game=$!
-        window=$(timeout 60 xdotool search --sync --name "^Magic Bats\$" | head -1)
-        # Pixels of the Exit button on screen that differ from its lit picture.
-        differing() {
-            import -window "$window" -crop 170x30+300+150 +repage bmp:- |
-                compare -metric AE - Data/exit2.bmp null: 2>&1 || true
+        . "$1/tests/window_check.sh"
+        load_layout "$1"
+        timeout 120 "$2" -L "$3" ./magicbats & game=$!
+        window=$(game_window 60)
+        [ -n "$window" ] || { echo "the game never opened its window" >&2; exit 1; }
+        # A move the library can see even if it missed the one before, then a look at Exit.
+        n=0
+        exit_lit() {
+            n=$((n + 1))
+            xdotool mousemove --window "$window" $((button_middle_x - n % 2)) "$exit_middle_y"
+            window_shows "$window" Data/exit2.bmp "$button_x" "$exit_y"
         }
-        for n in $(seq 600); do
-            # A move the library can see even if it missed the one before.
-            xdotool mousemove --window "$window" $((384 + n % 2)) 165
-            [ "$(differing)" = 0 ] && break
-            sleep 0.1
-        done
-        [ "$(differing)" = 0 ] || { echo "the menu never showed Exit lit" >&2; exit 1; }
+        within_seconds 60 exit_lit || { echo "the menu never showed Exit lit" >&2; exit 1; }
         xdotool click 1
-        wait $game' bash "$@"
+        wait $game' bash "$top" "$@"
 }
 
 # The pictures and icons, painted by the native build.

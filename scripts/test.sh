@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # One command to test: installs what is missing, builds with warnings as errors, and runs every
-# test under a private virtual display; then the unit tests again, built with AddressSanitizer
-# and UndefinedBehaviorSanitizer; and the painter on every architecture (cross-compiled, under
-# qemu-user). With --quick: only the unit and end-to-end tests, once.
+# test, those that need no display with none, the others under a private virtual display; then
+# the unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer; and the
+# painter on every architecture (cross-compiled, under qemu-user). With --quick: only the tests
+# without a display, the unit, end-to-end and desktop tests, once. Each step is printed first.
 source "$(dirname "$0")/lib.sh"
+run() {
+  echo "+ $*" >&2
+  "$@"
+}
 scripts/setup.sh test
 cmake --preset dev >/dev/null
 cmake --build build -j"$(nproc)"
+run env -u DISPLAY ctest --test-dir build --output-on-failure -L nodisplay
 if [ "${1:-}" = --quick ]; then
-  exec scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -L 'unit|e2e'
+  run scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -L 'unit|e2e|desktop'
+  exit
 fi
-scripts/with-xvfb.sh ctest --test-dir build --output-on-failure "$@"
+run scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -LE nodisplay "$@"
 cmake --preset sanitize >/dev/null
 cmake --build build-sanitize -j"$(nproc)" --target unit_tests
-scripts/with-xvfb.sh ctest --test-dir build-sanitize --output-on-failure -L unit
-scripts/check-painter-architectures.sh
+run scripts/with-xvfb.sh ctest --test-dir build-sanitize --output-on-failure -L unit
+run scripts/check-painter-architectures.sh

@@ -1,8 +1,9 @@
 #include <allegro.h>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "input.h"
@@ -10,10 +11,16 @@
 #include "menu.h"
 #include "pictures.h"
 #include "platform.h"
+#include "settings.h"
 #include "shell.h"
 #include "view.h"
 
 namespace {
+
+std::string remembered_in() {
+    const std::filesystem::path file = settings_file();
+    return file.empty() ? "nowhere: neither XDG_CONFIG_HOME nor HOME is set" : file.string();
+}
 
 void print_usage(FILE* to) {
     std::fprintf(
@@ -28,10 +35,16 @@ void print_usage(FILE* to) {
         "\n"
         "  --fullscreen    start in full screen: the picture as large as the screen\n"
         "                  allows, its proportions kept; the screen's mode is unchanged\n"
-        "  --scale N       a window N times the 800 x 600 picture, N from 1 to 4; the\n"
-        "                  largest that fits when the screen is smaller\n"
+        "  --scale N       a window N times the 800 x 600 picture, N from 1 to 4 with\n"
+        "                  up to two decimals (1.5 is 1200 x 900); the largest that\n"
+        "                  fits when the screen is smaller\n"
         "  --error-window  also shows a fatal error in a message window when standard\n"
         "                  error is not a terminal (the desktop launcher starts it so)\n"
+        "\n"
+        "F11's choice and the window's scale are remembered in\n"
+        "%s\n"
+        "($XDG_CONFIG_HOME/magicbats/settings, ~/.config when that is not set);\n"
+        "--fullscreen and --scale win over it and are not written to it.\n"
         "\n"
         "The pictures are read from ./Data when the working directory has that\n"
         "folder with menuhatter.bmp in it, otherwise from %s.\n"
@@ -40,21 +53,13 @@ void print_usage(FILE* to) {
         "or damaged or the display cannot be used; 2 for an unknown argument or a\n"
         "bad value; "
         "128+N when signal N ended it.\n",
-        MAGICBATS_DATA_DIR);
+        remembered_in().c_str(), MAGICBATS_DATA_DIR);
 }
 
 int bad_argument(const std::string& what) {
     std::fprintf(stderr, "magicbats: %s\n", what.c_str());
     print_usage(stderr);
     return 2;
-}
-
-// One digit from 1 to the largest scale, nothing around it.
-bool read_scale(const char* text, int& scale) {
-    if (!text || std::strlen(text) != 1 || text[0] < '1' || text[0] > '0' + max_window_scale)
-        return false;
-    scale = text[0] - '0';
-    return true;
 }
 
 // What the command line asks for; a status of 0 or more when it is already answered.
@@ -80,15 +85,46 @@ request read_arguments(int argc, char** argv) {
         } else if (a == "--fullscreen") {
             r.display.fullscreen = true;
         } else if (a == "--scale" || a.starts_with("--scale=")) {
-            const char* value = a != "--scale" ? argv[n] + 8 : n + 1 < argc ? argv[++n] : nullptr;
-            if (!read_scale(value, r.display.scale))
-                r.status = bad_argument("--scale takes a whole number from 1 to 4, not '" +
-                                        std::string(value ? value : "") + "'");
+            const char* value = a != "--scale" ? argv[n] + 8 : n + 1 < argc ? argv[++n] : "";
+            const std::optional<int> scale = read_scale(value);
+            if (scale) {
+                r.display.scale = *scale;
+                r.display.scale_asked = true;
+            } else {
+                r.status = bad_argument("--scale takes a number from 1 to 4 such as 1.5, not '" +
+                                        std::string(value) + "'");
+            }
         } else {
             r.status = bad_argument("unknown argument '" + a + "'");
         }
     }
     return r;
+}
+
+// The file the choices are kept in, what it held, and whether saving has failed already (said
+// once a run).
+std::filesystem::path saved_in;
+std::optional<settings> saved;
+bool saving_failed = false;
+
+void remember(bool fullscreen) {
+    if (!saved || saving_failed) return;
+    saved->fullscreen = fullscreen;
+    saving_failed = !write_settings(saved_in, *saved);
+}
+
+// The command line wins: --scale alone asks for a window, --fullscreen for full screen; the file
+// fills in what it does not say. An unreadable file is left as it is.
+display_choice with_settings(display_choice display) {
+    saved_in = settings_file();
+    if (saved_in.empty()) return display;
+    saved = read_settings(saved_in);
+    if (!saved) return display;
+    if (!display.scale_asked && saved->scale) display.scale = *saved->scale;
+    if (!display.scale_asked && !display.fullscreen && saved->fullscreen)
+        display.fullscreen = *saved->fullscreen;
+    display.remember = remember;
+    return display;
 }
 
 // Exit, the close button: 0; a quit signal N: 128 + N, as a shell reports it.
@@ -107,7 +143,7 @@ int main(int argc, char** argv) {
         choose_picture_folder(MAGICBATS_DATA_DIR);
         // Bad pictures are caught here, before the library's loader could trip over them.
         check_all_pictures();
-        start_graphics(window_w, window_h, asked.display);
+        start_graphics(window_w, window_h, with_settings(asked.display));
         run_menu();
     } catch (const std::exception& e) {
         // Shut the window first, so nothing is left frozen on screen while this is written.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,8 @@ void present_screen_block(int x, int y, int w, int h);
 // the unscaled picture: the screen bitmap then holds only the bars around the place, and each
 // exposed part of the window is shown again by the server. Call after each graphics mode, with
 // the picture's size and its place. False where the server cannot (a remote display, no such
-// extension, another pixel format) or where its nearest pixel would not be picture_coordinate's:
-// the shell scales then.
+// extension, another pixel format) or would not show the scaler's very pixels (where it blends
+// them): the shell scales then.
 bool start_server_scaling(int picture_w, int picture_h, const screen_area& place);
 // Shows rows [first, end) of the picture, a 32-bit bitmap in the screen's format, scaled into its
 // place; send_window_requests sends it on.
@@ -72,6 +73,14 @@ const char* present_path();
 // Call after each graphics mode: where the library shares the window's image with the display
 // server, narrows that memory to its owner and marks it for removal.
 void protect_window_memory();
+
+// The scale the desktop asks its programs to draw at, in hundredths (150 is 1.5 times); 100 when it
+// declares none. Call once the library has started.
+int desktop_scale();
+
+// The folder where the user's programs keep their settings, such as ~/.config; empty when there is
+// none.
+std::filesystem::path settings_folder();
 
 // The monitor full screen starts on: the desktop's primary one (or its first, or the whole
 // desktop when it reports none).

@@ -65,9 +65,10 @@ void check_window_image() {
 
 // Where the picture is on the window now, the monitor it covers in full screen, and the window
 // F11 returns to from full screen.
-view shown = window_view(1);
+view shown = window_view(whole_scale);
 screen_area shown_monitor;
-int chosen_scale = 1;
+int chosen_scale = whole_scale;
+void (*remember_choice)(bool fullscreen) = nullptr;
 // The picture's place on the screen, while the window is larger than the back buffer.
 BITMAP* scaled = nullptr;
 picture_scaler scaler;
@@ -173,16 +174,20 @@ void follow_monitor() {
     if (monitor != shown_monitor) open_full_screen(monitor);
 }
 
-// The window the player asked for, or the largest that fits the primary monitor; or full screen
-// on that monitor.
+// The window the player asked for, or the desktop's scale, or the largest that fits the primary
+// monitor; or full screen on that monitor.
 void open_first_view(display_choice choice) {
     const screen_area monitor = primary_monitor();
-    chosen_scale = fitting_scale(choice.scale, monitor.w, monitor.h);
-    if (chosen_scale != choice.scale) {
+    const int wanted = choice.scale
+                           ? choice.scale
+                           : std::clamp(desktop_scale(), min_window_scale, max_window_scale);
+    chosen_scale = fitting_scale(wanted, monitor.w, monitor.h);
+    if (choice.scale_asked && chosen_scale != wanted) {
+        const view too_large = window_view(wanted);
         std::fprintf(stderr,
-                     "magicbats: a %s window does not fit the %s screen; using --scale %d\n",
-                     size_text(window_w * choice.scale, window_h * choice.scale).c_str(),
-                     size_text(monitor.w, monitor.h).c_str(), chosen_scale);
+                     "magicbats: a %s window does not fit the %s screen; using --scale %s\n",
+                     size_text(too_large.window_w, too_large.window_h).c_str(),
+                     size_text(monitor.w, monitor.h).c_str(), scale_text(chosen_scale).c_str());
     }
     if (choice.fullscreen) return open_view(fullscreen_view(monitor.w, monitor.h), monitor);
     open_view(window_view(chosen_scale));
@@ -229,21 +234,16 @@ bool covered(const std::vector<screen_area>& blocks, int x, int y) {
     });
 }
 
-// The first pixel of `part` of the picture's place, outside the covered blocks, that is not its
-// nearest back buffer pixel in the colour's bits; none: x is -1.
-pixel_at first_wrong_pixel(BITMAP* place, const screen_area& part,
+// The first pixel of `part` of the picture's place, outside the covered blocks, whose colour bits
+// differ from `expected`'s; none: x is -1.
+pixel_at first_wrong_pixel(BITMAP* place, BITMAP* expected, const screen_area& part,
                            const std::vector<screen_area>& covered_blocks,
                            std::uint32_t colour_bits) {
-    std::vector<int> columns(place->w);
-    for (int x = 0; x < place->w; ++x)
-        columns[x] = picture_coordinate(x, 0, place->w, back_buffer->w);
     for (int y = part.y; y < part.y + part.h; ++y) {
-        const int source = picture_coordinate(y, 0, place->h, back_buffer->h);
-        const auto* in = reinterpret_cast<const std::uint32_t*>(back_buffer->line[source]);
+        const auto* want = reinterpret_cast<const std::uint32_t*>(expected->line[y]);
         const auto* out = reinterpret_cast<const std::uint32_t*>(place->line[y]);
         for (int x = part.x; x < part.x + part.w; ++x) {
-            if (((out[x] ^ in[columns[x]]) & colour_bits) == 0 || covered(covered_blocks, x, y))
-                continue;
+            if (((out[x] ^ want[x]) & colour_bits) == 0 || covered(covered_blocks, x, y)) continue;
             return {x, y};
         }
     }
@@ -253,28 +253,35 @@ pixel_at first_wrong_pixel(BITMAP* place, const screen_area& part,
 // What the server shows: an expose (another window gone, the window just placed) may have
 // cleared a block the input thread has not painted again yet, so a wrong pixel is read again
 // for a while before it counts.
-pixel_at first_wrong_shown_pixel() {
+pixel_at first_wrong_shown_pixel(BITMAP* expected) {
     const std::uint32_t colour_bits = static_cast<std::uint32_t>(makecol32(255, 255, 255));
     pixel_at wrong;
     for (int tries = 0; tries < 25; ++tries) {
         if (tries > 0) rest(20);
         const struct shown_picture shown = read_shown_picture(shown_picture);
-        wrong = first_wrong_pixel(shown_picture, shown.part, shown.covered, colour_bits);
+        wrong = first_wrong_pixel(shown_picture, expected, shown.part, shown.covered, colour_bits);
         if (wrong.x < 0) break;
     }
     return wrong;
 }
 
-// The check build: after every scaled present each pixel of the picture's place, on the window's
-// image or as the server shows it, must be its nearest back buffer pixel, and the kept frame the
+// The check build: after every scaled present the picture's place, on the window's image or as
+// the server shows it, must be what scaling the whole back buffer gives, and the kept frame the
 // back buffer itself.
 void check_scaled_image() {
-    const pixel_at wrong = server_scales
-                               ? first_wrong_shown_pixel()
-                               : first_wrong_pixel(scaled, {0, 0, scaled->w, scaled->h}, {}, ~0u);
+    // What a whole scale of the back buffer shows, by a scaler of its own.
+    BITMAP* whole = create_bitmap(scaled->w, scaled->h);
+    if (!whole) std::abort();
+    picture_scaler().scale(back_buffer, whole);
+    const pixel_at wrong =
+        server_scales ? first_wrong_shown_pixel(whole)
+                      : first_wrong_pixel(scaled, whole, {0, 0, scaled->w, scaled->h}, {}, ~0u);
+    destroy_bitmap(whole);
     if (wrong.x >= 0) {
-        std::fprintf(stderr, "present: the scaled window's row %d differs at column %d\n", wrong.y,
-                     wrong.x);
+        std::fprintf(stderr,
+                     "present: the scaled window's row %d differs from a whole scale at column "
+                     "%d\n",
+                     wrong.y, wrong.x);
         std::abort();
     }
     for (int y = 0; y < back_buffer->h; ++y) {
@@ -301,6 +308,7 @@ void start_graphics(int resx, int resy, display_choice choice) {
     set_color_depth(32);
     back_buffer = create_bitmap(resx, resy);
     if (!back_buffer) throw graphics_error("cannot make the back buffer: out of memory");
+    remember_choice = choice.remember;
     open_first_view(choice);
     set_window_icons();
     install_lost_display_handlers();
@@ -315,8 +323,9 @@ void start_graphics(int resx, int resy, display_choice choice) {
 void stop_graphics() {
     stop_window_watch();
     forget_scaled_picture();
-    shown = window_view(1);
+    shown = window_view(whole_scale);
     shown_monitor = {};
+    remember_choice = nullptr;
     if (back_buffer) destroy_bitmap(back_buffer);
     back_buffer = nullptr;
     allegro_exit();
@@ -329,6 +338,7 @@ void draw_masked(BITMAP* picture, int x, int y) {
 void present() {
     if (fullscreen_switch_requested()) {
         switch_fullscreen();
+        if (remember_choice) remember_choice(shown.fullscreen);
     } else if (monitors_changed() && shown.fullscreen) {
         follow_monitor();
     }

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "view.h"
+
 // The back buffer every frame is composed into; owned by start_graphics / stop_graphics.
 extern BITMAP* back_buffer;
 
@@ -12,11 +14,16 @@ struct graphics_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// How the picture is shown: a window `scale` times its size, or the whole screen. F11 switches
-// between that window and full screen at any moment.
+// How the picture is shown: a window `scale` hundredths of its size (view.h), or the whole
+// screen. F11 switches between that window and full screen at any moment.
 struct display_choice {
-    int scale = 1;
+    // 0 follows the scale the desktop declares (platform.h).
+    int scale = 0;
     bool fullscreen = false;
+    // Asked on the command line: a line on stderr says so when the screen cannot hold it.
+    bool scale_asked = false;
+    // Told the player's choice each time F11 has switched: full screen or not.
+    void (*remember)(bool fullscreen) = nullptr;
 };
 
 // Starts the library and opens a window in 32-bit colour for a resx x resy back buffer;

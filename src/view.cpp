@@ -6,8 +6,32 @@
 
 #include "layout.h"
 
+std::optional<int> read_scale(std::string_view text) {
+    const auto digit = [&](std::size_t n) {
+        return n < text.size() && text[n] >= '0' && text[n] <= '9';
+    };
+    if (!digit(0)) return std::nullopt;
+    int scale = (text[0] - '0') * whole_scale;
+    if (text.size() > 1) {
+        if (text[1] != '.' || text.size() > 4 || !digit(2) || (text.size() == 4 && !digit(3)))
+            return std::nullopt;
+        scale += (text[2] - '0') * 10 + (text.size() == 4 ? text[3] - '0' : 0);
+    }
+    if (scale < min_window_scale || scale > max_window_scale) return std::nullopt;
+    return scale;
+}
+
+std::string scale_text(int scale) {
+    std::string text = std::to_string(scale / whole_scale);
+    const int hundredths = scale % whole_scale;
+    if (hundredths == 0) return text;
+    text += '.' + std::to_string(hundredths / 10);
+    if (hundredths % 10) text += std::to_string(hundredths % 10);
+    return text;
+}
+
 view window_view(int scale) {
-    const int w = window_w * scale, h = window_h * scale;
+    const int w = window_w * scale / whole_scale, h = window_h * scale / whole_scale;
     return view{w, h, 0, 0, w, h, false};
 }
 
@@ -22,9 +46,9 @@ view fullscreen_view(int screen_w, int screen_h) {
 }
 
 int fitting_scale(int wanted, int screen_w, int screen_h) {
-    int scale = wanted;
-    while (scale > 1 && (window_w * scale > screen_w || window_h * scale > screen_h)) --scale;
-    return scale;
+    const int widest = screen_w * whole_scale / window_w,
+              tallest = screen_h * whole_scale / window_h;
+    return std::max(min_window_scale, std::min({wanted, widest, tallest}));
 }
 
 // The picture exactly fills the window: a plain copy shows it.
@@ -37,42 +61,174 @@ int picture_coordinate(int at, int offset, int size, int picture_size) {
     return static_cast<int>(static_cast<long long>(inside) * picture_size / size);
 }
 
-void picture_scaler::scale(BITMAP* from, BITMAP* to) { scale_rows(from, to, {0, from->h}); }
+std::vector<pixel_share> area_shares(int size, int source_size) {
+    std::vector<pixel_share> shares(size);
+    for (int t = 0; t < size; ++t) {
+        // In units of 1 / size of a source pixel: the target pixel spans [start, end).
+        const long long start = 1LL * t * source_size, end = start + source_size;
+        const int first = static_cast<int>(start / size);
+        const long long edge = 1LL * (first + 1) * size;
+        if (size < source_size || end <= edge) {
+            shares[t] = {first, whole_share};
+            continue;
+        }
+        const long long covered = edge - start;  // of `first`, out of source_size
+        const long long weight = (covered * whole_share + source_size / 2) / source_size;
+        shares[t] = {first, static_cast<int>(std::clamp(weight, 1LL, whole_share - 1LL))};
+    }
+    // A source pixel that no target pixel shows whole would be seen only in blends: then each
+    // target pixel shows its nearest instead.
+    std::vector<bool> shown_whole(source_size, false);
+    for (const pixel_share& s : shares) {
+        if (s.weight == whole_share) shown_whole[s.first] = true;
+    }
+    if (std::find(shown_whole.begin(), shown_whole.end(), false) == shown_whole.end())
+        return shares;
+    for (pixel_share& s : shares) s.weight = whole_share;
+    return shares;
+}
 
 namespace {
 
-// The first target row whose source row is `source` or below it.
-int first_target_row(int source, int to_h, int from_h) {
-    return std::min(static_cast<int>((static_cast<long long>(source) * to_h + from_h - 1) / from_h),
-                    to_h);
+// `weight` 256ths of a and the rest of b, per channel, rounded to the nearest: red and blue
+// share one multiplication, their lanes 16 bits apart, green the other.
+std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    const std::uint32_t rest = whole_share - weight;
+    const std::uint32_t red_blue =
+        (((a & 0xff00ff) * weight + (b & 0xff00ff) * rest + 0x800080) >> 8) & 0xff00ff;
+    const std::uint32_t green =
+        (((a & 0xff00) * weight + (b & 0xff00) * rest + 0x8000) >> 8) & 0xff00;
+    return red_blue | green;
+}
+
+std::uint32_t* row_of(BITMAP* b, int y) { return reinterpret_cast<std::uint32_t*>(b->line[y]); }
+
+const std::uint32_t* source_row(BITMAP* b, int y) {
+    return reinterpret_cast<const std::uint32_t*>(b->line[y]);
+}
+
+// The same blend as blend(), a byte at a time: each byte is one channel whatever the byte order.
+// Sixteen bytes go at once in 16-bit lanes (the compiler's vector extension, plain integer
+// lanes on every machine); 255 * 256 + 128 still fits a lane.
+using byte_lanes = std::uint8_t __attribute__((vector_size(16)));
+using wide_lanes = std::uint16_t __attribute__((vector_size(32)));
+
+void blend_rows(const std::uint32_t* a, const std::uint32_t* b, int weight, std::uint32_t* out,
+                int w) {
+    const auto* upper = reinterpret_cast<const std::uint8_t*>(a);
+    const auto* lower = reinterpret_cast<const std::uint8_t*>(b);
+    auto* to = reinterpret_cast<std::uint8_t*>(out);
+    const auto up = static_cast<std::uint16_t>(weight);
+    const auto down = static_cast<std::uint16_t>(whole_share - weight);
+    const int bytes = 4 * w, blocks_end = bytes - bytes % 16;
+    for (int n = 0; n < blocks_end; n += 16) {
+        byte_lanes u, l;
+        std::memcpy(&u, upper + n, 16);
+        std::memcpy(&l, lower + n, 16);
+        const wide_lanes mixed = (__builtin_convertvector(u, wide_lanes) * up +
+                                  __builtin_convertvector(l, wide_lanes) * down + 128) >>
+                                 8;
+        const byte_lanes result = __builtin_convertvector(mixed, byte_lanes);
+        std::memcpy(to + n, &result, 16);
+    }
+    for (int n = blocks_end; n < bytes; ++n)
+        to[n] = static_cast<std::uint8_t>((upper[n] * up + lower[n] * down + 128) >> 8);
 }
 
 }  // namespace
 
-row_band target_rows(row_band source, int picture_size, int size) {
-    return {first_target_row(source.first, size, picture_size),
-            first_target_row(source.end, size, picture_size)};
+void picture_scaler::plan_columns(int w, int source_w) {
+    const std::vector<pixel_share> shares = area_shares(w, source_w);
+    runs_.assign(source_w, run{});
+    nearest_.clear();
+    bool consecutive = w >= source_w;
+    for (int x = 0; x < w && consecutive; ++x) {
+        run& r = runs_[shares[x].first];
+        consecutive = r.weight == 0;  // nothing follows a blend in its run
+        if (shares[x].weight == whole_share) {
+            ++r.copies;
+        } else {
+            r.weight = shares[x].weight;
+        }
+    }
+    if (!consecutive) {
+        runs_.clear();
+        for (const pixel_share& s : shares) nearest_.push_back(s.first);
+    }
+    from_w_ = source_w;
+    to_w_ = w;
+    for (auto& spare : spare_) spare.resize(w);
 }
 
-row_band picture_scaler::scale_rows(BITMAP* from, BITMAP* to, row_band rows) {
-    if (static_cast<int>(columns_.size()) != to->w || from_w_ != from->w) {
-        columns_.resize(to->w);
-        for (int x = 0; x < to->w; ++x) columns_[x] = picture_coordinate(x, 0, to->w, from->w);
-        from_w_ = from->w;
+void picture_scaler::scale_across(const std::uint32_t* in, std::uint32_t* out) const {
+    if (runs_.empty()) {
+        for (int x = 0; x < to_w_; ++x) out[x] = in[nearest_[x]];
+        return;
     }
-    const row_band target = target_rows(rows, from->h, to->h);
+    for (int x = 0; x < from_w_; ++x) {
+        const std::uint32_t p = in[x];
+        for (int n = runs_[x].copies; n > 0; --n) *out++ = p;
+        if (runs_[x].weight)
+            *out++ = blend(p, in[x + 1], static_cast<std::uint32_t>(runs_[x].weight));
+    }
+}
+
+void picture_scaler::scale(BITMAP* from, BITMAP* to) { scale_rows(from, to, {0, from->h}); }
+
+namespace {
+
+// The last source row a target row shows.
+int last_source_row(const pixel_share& r) {
+    return r.weight == whole_share ? r.first : r.first + 1;
+}
+
+}  // namespace
+
+row_band picture_scaler::scale_rows(BITMAP* from, BITMAP* to, row_band rows) {
+    if (to_w_ != to->w || from_w_ != from->w) plan_columns(to->w, from->w);
+    if (static_cast<int>(rows_.size()) != to->h || from_h_ != from->h) {
+        rows_ = area_shares(to->h, from->h);
+        from_h_ = from->h;
+    }
+    // The target rows are in the source rows' order: from the first that shows a row of the band
+    // to the first that starts below it; for no rows, none where the band would start.
+    row_band target;
+    if (rows.first >= rows.end) {
+        while (target.first < to->h && rows_[target.first].first < rows.first) ++target.first;
+        return {target.first, target.first};
+    }
+    while (target.first < to->h && last_source_row(rows_[target.first]) < rows.first)
+        ++target.first;
+    target.end = target.first;
+    while (target.end < to->h && rows_[target.end].first < rows.end) ++target.end;
     const std::size_t row_bytes = sizeof(std::uint32_t) * to->w;
-    int built = -1;  // the source row the previous target row came from
+    // The source row last scaled across, and where its scaled pixels are.
+    int scaled = -1;
+    const std::uint32_t* scaled_at = nullptr;
     for (int y = target.first; y < target.end; ++y) {
-        const int source = picture_coordinate(y, 0, to->h, from->h);
-        auto* out = reinterpret_cast<std::uint32_t*>(to->line[y]);
-        if (source == built) {
-            std::memcpy(out, to->line[y - 1], row_bytes);
+        const pixel_share r = rows_[y];
+        std::uint32_t* out = row_of(to, y);
+        if (r.weight == whole_share) {
+            if (r.first == scaled) {
+                std::memcpy(out, scaled_at, row_bytes);
+            } else {
+                scale_across(source_row(from, r.first), out);
+            }
+            scaled = r.first;
+            scaled_at = out;
             continue;
         }
-        const auto* in = reinterpret_cast<const std::uint32_t*>(from->line[source]);
-        for (int x = 0; x < to->w; ++x) out[x] = in[columns_[x]];
-        built = source;
+        // The upper source row may be scaled already; the lower goes where the upper is not.
+        const std::uint32_t* upper = scaled_at;
+        if (r.first != scaled) {
+            scale_across(source_row(from, r.first), spare_[0].data());
+            upper = spare_[0].data();
+        }
+        std::uint32_t* lower = upper == spare_[0].data() ? spare_[1].data() : spare_[0].data();
+        scale_across(source_row(from, r.first + 1), lower);
+        blend_rows(upper, lower, r.weight, out, to->w);
+        scaled = r.first + 1;
+        scaled_at = lower;
     }
     return target;
 }

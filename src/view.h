@@ -2,6 +2,10 @@
 
 #include <allegro.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // Where the game's 800 x 600 picture lands on the window: the window's size and the picture's
@@ -12,19 +16,28 @@ struct view {
     bool fullscreen = false;
 };
 
-constexpr int max_window_scale = 4;
+// A window's scale counts hundredths: 150 is a window 1.5 times the picture, 1200 x 900. A
+// hundredth is 8 columns and 6 rows, so every window is whole pixels and exactly 4:3.
+constexpr int whole_scale = 100;
+constexpr int min_window_scale = 100;
+constexpr int max_window_scale = 400;
 
-// A window `scale` times the picture's size, the picture filling it.
+// "1", "1.5" or "1.25": a number from 1 to 4 with at most two decimals, nothing around it.
+std::optional<int> read_scale(std::string_view text);
+// The shortest text that reads back as the scale: 200 is "2", 180 "1.8", 125 "1.25".
+std::string scale_text(int scale);
+
+// A window `scale` hundredths of the picture's size, the picture filling it.
 view window_view(int scale);
 // The whole screen, the picture as large as fits with its proportions kept, centred.
 view fullscreen_view(int screen_w, int screen_h);
-// The largest window scale up to `wanted` that fits the screen; 1 at the least.
+// The largest window scale up to `wanted` that fits the screen, to the hundredth; 1 at the least.
 int fitting_scale(int wanted, int screen_w, int screen_h);
 bool is_unscaled(const view& v);
 
-// The picture's column (or row) under a window column (or row): the nearest-neighbour mapping
-// the scaler draws with, so the pointer lands on the pixel the player sees; the bars clamp to
-// the picture's edge.
+// The picture's column (or row) under a window column (or row): the picture pixel whose area the
+// window pixel starts in, which the scaler draws it from (wholly, or blended with the next), so
+// the pointer lands on the pixel the player sees; the bars clamp to the picture's edge.
 int picture_coordinate(int at, int offset, int size, int picture_size);
 
 // A band of rows [first, end); first == end: none.
@@ -33,20 +46,48 @@ struct row_band {
     int end = 0;
 };
 
-// The target rows (or columns) of a picture `picture_size` long scaled to `size` whose source
-// rows lie in `source`, by picture_coordinate's mapping.
-row_band target_rows(row_band source, int picture_size, int size);
+// What one target column (or row) shows of the source: `weight` 256ths of source pixel `first`
+// and the rest of the next one.
+struct pixel_share {
+    int first = 0;
+    int weight = 0;
+};
+constexpr int whole_share = 256;
 
-// Nearest-neighbour scaling of one 32-bit memory bitmap onto another of any size: each
-// target row is either built from its source row or copied from the row above, when both come
-// from the same source row.
+// The shares of `size` target pixels over `source_size` source pixels, by area: a target pixel
+// inside one source pixel shows it unchanged, one across the edge of two blends them by how much
+// of each it covers. At a whole scale every share is whole (exact blocks of pixels). Below the
+// source's size, and at the scales where some source pixel would be seen only in blends (1.2,
+// 1.6: a 1-pixel line would turn into two half tones), each target pixel shows its nearest
+// source pixel; at 1.5, 1.8, 2.4 or 3.6 every source pixel keeps a target pixel of its own.
+std::vector<pixel_share> area_shares(int size, int source_size);
+
+// Scales one 32-bit memory bitmap onto another of any size by area_shares, in integers only,
+// so the bytes are the same on every machine. Each source row is scaled across once; a target
+// row from the same source row as the one above is a copy of it.
 class picture_scaler {
   public:
     void scale(BITMAP* from, BITMAP* to);
-    // Only the target rows drawn from the source rows in `rows`; returns those target rows.
+    // Only the target rows that show any of the source rows in `rows` (drawn from them wholly or
+    // in part); returns those target rows.
     row_band scale_rows(BITMAP* from, BITMAP* to, row_band rows);
 
   private:
-    std::vector<int> columns_;  // source column of each target column
-    int from_w_ = 0;
+    // Across a source row, per source pixel: how many target pixels show it unchanged, then the
+    // weight of it in the one target pixel that blends it with the next (0: none). Made when the
+    // shares are consecutive, as they are from the source's size up; otherwise each target pixel
+    // takes its share's first pixel.
+    struct run {
+        int copies = 0;
+        int weight = 0;
+    };
+    std::vector<run> runs_;
+    std::vector<int> nearest_;
+    std::vector<pixel_share> rows_;
+    int from_w_ = 0, to_w_ = 0, from_h_ = 0;
+    // Source rows scaled across, for the target rows that blend two of them.
+    std::vector<std::uint32_t> spare_[2];
+
+    void plan_columns(int w, int source_w);
+    void scale_across(const std::uint32_t* in, std::uint32_t* out) const;
 };

@@ -14,31 +14,34 @@ double drawn_at(const Ball& ball, int x, int y) {
 
 }  // namespace
 
+// The ball waits launch_drop rows below the pointer.
+constexpr int pointer_row = window_h / 2, ball_row = pointer_row + launch_drop;
+
 TEST(ball, a_new_ball_is_idle_beyond_the_right_edge) {
-    ASSERT_TRUE(move_pointer(200, 300));
+    ASSERT_TRUE(move_pointer(play_x, pointer_row));
     Ball ball;
     EXPECT_EQ(ball.x, ball_start_x);
-    EXPECT_EQ(ball.y, 325);
+    EXPECT_EQ(ball.y, ball_row);
     EXPECT_FALSE(ball.in_flight);
     EXPECT_EQ(ball.frame, '1');
     EXPECT_STREQ(ball.frame_name, "Data\\magicball1.bmp");
 }
 
 TEST(ball, idle_follows_the_launch_point_and_a_fired_ball_leaves_from_its_last_position) {
-    ASSERT_TRUE(move_pointer(200, 300));
+    ASSERT_TRUE(move_pointer(play_x, pointer_row));
     Ball ball;
     ball.update();
     EXPECT_EQ(ball.x, launch_x);
-    EXPECT_EQ(ball.y, 325);
-    ASSERT_TRUE(move_pointer(200, 100));
+    EXPECT_EQ(ball.y, ball_row);
+    ASSERT_TRUE(move_pointer(play_x, high_row));
     ball.in_flight = true;
     clear_to_color(back_buffer, makecol(0, 0, 0));
     ball.update();
     EXPECT_EQ(ball.x, launch_x + 4);
-    EXPECT_EQ(ball.y, 325);
+    EXPECT_EQ(ball.y, ball_row);
     EXPECT_EQ(ball.frame, '2');
-    EXPECT_EQ(ball.frame_name[14], '2');
-    EXPECT_EQ(drawn_at(ball, launch_x + 4, 325), 1.0);
+    EXPECT_EQ(ball.frame_name[ball_frames.digit_index()], '2');
+    EXPECT_EQ(drawn_at(ball, launch_x + 4, ball_row), 1.0);
 }
 
 TEST(ball, the_164th_update_draws_it_off_screen_and_the_165th_makes_it_idle) {
@@ -69,7 +72,7 @@ TEST(ball, frames_cycle_through_eight) {
 }
 
 TEST(ball, fired_before_its_first_update_it_goes_idle_undrawn) {
-    ASSERT_TRUE(move_pointer(200, 300));
+    ASSERT_TRUE(move_pointer(play_x, pointer_row));
     Ball ball;
     ball.in_flight = true;
     clear_to_color(back_buffer, makecol(0, 0, 0));

@@ -2,61 +2,100 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "allegro_helpers.h"
 #include "layout.h"
+#include "picture_table.h"
 #include "shell.h"
 
 namespace {
 
-struct draws {
-    int a, b, c;
-};
-draws first_three(unsigned seed) {
-    std::srand(seed);
-    const int a = std::rand(), b = std::rand(), c = std::rand();
-    std::srand(seed);
-    return {a, b, c};
-}
-
 bool shows_frame(BITMAP* loaded, char frame) {
-    const std::string name = std::string("Data\\denever") + frame + ".bmp";
+    const std::string name = std::string(stored_folder) + frame_file(bat_frames, frame - '0');
     picture expected = load_picture(name.c_str());
     return match(pixels(loaded), pixels(expected.get()), 0, 0) == 1.0;
 }
 
-}  // namespace
-
-TEST(bat, construction_draws_x_then_y_then_frame_and_holds_frame_one) {
-    const draws r = first_three(7);
-    Bat bat;
-    EXPECT_EQ(bat.x, r.a % window_w + window_w);
-    EXPECT_EQ(bat.y, r.b % bat_start_rows);
-    EXPECT_EQ(bat.frame, r.c % bat_start_frames + '1');
-    EXPECT_FALSE(bat.flying);
-    EXPECT_TRUE(bat.alive);
-    EXPECT_STREQ(bat.frame_name, "Data\\denever1.bmp");
-    EXPECT_TRUE(shows_frame(bat.frame_picture.get(), '1'));
+// Where a bat lands, and its frame.
+struct landing {
+    int x, y;
+    char frame;
+    bool operator==(const landing&) const = default;
+};
+landing of(const Bat& bat) {
+    return {static_cast<int>(bat.x), static_cast<int>(bat.y), static_cast<char>(bat.frame)};
 }
 
-TEST(bat, a_hit_bat_respawns_parked_drawing_frame_then_y_then_x_and_keeps_its_picture) {
+// The smallest and the largest of each of a bat's draws over many seeds.
+struct spread {
+    landing low{1 << 30, 1 << 30, '9'}, high{-1, -1, '0'};
+    void add(const landing& l) {
+        low = {std::min(low.x, l.x), std::min(low.y, l.y), std::min(low.frame, l.frame)};
+        high = {std::max(high.x, l.x), std::max(high.y, l.y), std::max(high.frame, l.frame)};
+    }
+};
+
+constexpr unsigned seeds = 3000;
+
+}  // namespace
+
+// Recorded with glibc's rand(), which the replay relies on too: seed 7 draws 1045618677,
+// 1863967299, 1272579899 and seed 11 draws 1989311423, 1130649494, 665249397. A new bat takes
+// them as x, y, frame; a respawn as frame, y, x: in another order it would land elsewhere.
+TEST(bat, a_seeded_bat_lands_where_the_recorded_draws_put_it) {
+    std::srand(7);
     Bat bat;
+    EXPECT_EQ(of(bat), (landing{1077, 159, '4'}));
+    EXPECT_FALSE(bat.flying);
+    EXPECT_TRUE(bat.alive);
+    EXPECT_EQ(bat.frame_name, std::string(stored_folder) + frame_file(bat_frames, 1));
+    EXPECT_TRUE(shows_frame(bat.frame_picture.get(), '1')) << "frame 1 until the first flap";
+    std::srand(11);
+    Bat other;
+    EXPECT_EQ(of(other), (landing{1023, 194, '2'}));
+
     bat.frame = '4';
     bat.flap();
     bat.flying = true;
-    bat.x = 300;
+    bat.x = window_w / 2;
     bat.alive = false;
     BITMAP* before = bat.frame_picture.get();
-    const draws r = first_three(11);
+    std::srand(7);
     bat.update();
-    EXPECT_EQ(bat.frame, r.a % bat_start_frames + '1');
-    EXPECT_EQ(bat.y, r.b % bat_respawn_rows);
-    EXPECT_EQ(bat.x, r.c % window_w + window_w);
+    EXPECT_EQ(of(bat), (landing{1499, 299, '6'}));
+    std::srand(11);
+    bat.alive = false;
+    bat.update();
+    EXPECT_EQ(of(bat), (landing{1397, 494, '2'}));
     EXPECT_FALSE(bat.flying);
     EXPECT_TRUE(bat.alive);
-    EXPECT_EQ(bat.frame_picture.get(), before);
-    EXPECT_STREQ(bat.frame_name, "Data\\denever5.bmp");
+    EXPECT_EQ(bat.frame_picture.get(), before) << "a respawn keeps the picture it showed";
+    EXPECT_EQ(bat.frame_name, std::string(stored_folder) + frame_file(bat_frames, 5));
+}
+
+// Over many seeds every draw stays inside its range and reaches both of its ends: parked beyond
+// the right edge by at most a window's width, on a row where the whole bat shows, on one of its
+// first frames, never the last two.
+TEST(bat, new_and_respawned_bats_cover_their_ranges_and_never_leave_them) {
+    spread fresh, again;
+    Bat bat;
+    for (unsigned seed = 0; seed < seeds; ++seed) {
+        std::srand(seed);
+        fresh.add(of(Bat()));
+        std::srand(seed);
+        bat.alive = false;
+        bat.update();
+        again.add(of(bat));
+    }
+    const char first = '1', last_start = static_cast<char>('0' + bat_start_frames);
+    EXPECT_EQ(fresh.low, (landing{window_w, 0, first}));
+    EXPECT_EQ(fresh.high, (landing{2 * window_w - 1, bat_start_rows - 1, last_start}));
+    EXPECT_EQ(again.low, (landing{window_w, 0, first}));
+    EXPECT_EQ(again.high, (landing{2 * window_w - 1, bat_respawn_rows - 1, last_start}));
+    EXPECT_LT(last_start, bat_frames.last_digit() - 1);
 }
 
 TEST(bat, respawns_only_once_wholly_beyond_the_left_edge) {
@@ -72,27 +111,29 @@ TEST(bat, respawns_only_once_wholly_beyond_the_left_edge) {
     EXPECT_FALSE(bat.flying);
 }
 
-TEST(bat, flap_cycles_through_nine_frames_and_loads_each) {
+TEST(bat, flap_cycles_through_every_frame_of_the_table_and_loads_each) {
     Bat bat;
     bat.frame = '1';
-    for (char expected : {'2', '3', '4', '5', '6', '7', '8', '9', '1', '2'}) {
+    for (int step = 1; step <= bat_frames.frames + 1; ++step) {
+        const char expected = static_cast<char>('1' + step % bat_frames.frames);
         bat.flap();
         EXPECT_EQ(bat.frame, expected);
-        EXPECT_EQ(bat.frame_name[12], expected);
+        EXPECT_EQ(bat.frame_name[bat_frames.digit_index()], expected);
         EXPECT_TRUE(shows_frame(bat.frame_picture.get(), expected)) << expected;
     }
 }
 
 TEST(bat, a_flying_bat_moves_five_left_and_is_drawn_a_parked_one_is_not) {
     Bat bat;
-    bat.x = 400;
-    bat.y = 200;
+    constexpr int x = window_w / 2, y = high_row;
+    bat.x = x;
+    bat.y = y;
     clear_to_color(back_buffer, makecol(0, 0, 0));
     bat.update();
-    EXPECT_EQ(bat.x, 400);
-    EXPECT_EQ(match(pixels(back_buffer), pixels(bat.frame_picture.get()), 400, 200), 0.0);
+    EXPECT_EQ(bat.x, x);
+    EXPECT_EQ(match(pixels(back_buffer), pixels(bat.frame_picture.get()), x, y), 0.0);
     bat.flying = true;
     bat.update();
-    EXPECT_EQ(bat.x, 395);
-    EXPECT_EQ(match(pixels(back_buffer), pixels(bat.frame_picture.get()), 395, 200), 1.0);
+    EXPECT_EQ(bat.x, x - 5);
+    EXPECT_EQ(match(pixels(back_buffer), pixels(bat.frame_picture.get()), x - 5, y), 1.0);
 }

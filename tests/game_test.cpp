@@ -9,6 +9,7 @@
 #include "input.h"
 #include "shell.h"
 #include "temp_folder.h"
+#include "thrown.h"
 #include "ticks.h"
 
 namespace fs = std::filesystem;
@@ -20,7 +21,7 @@ class game : public ::testing::Test {
   protected:
     game_state g;
     void SetUp() override {
-        ASSERT_TRUE(move_pointer(300, 200));
+        ASSERT_TRUE(move_pointer(play_x, high_row));
         g = start_game(42);
         remove_int(count_frame_tick);
         remove_int(count_shot_tick);
@@ -37,7 +38,7 @@ class game : public ::testing::Test {
     }
     void keep_in_flight(int n) {
         g.balls[n].in_flight = true;
-        g.balls[n].x = 300;
+        g.balls[n].x = play_x;
     }
 };
 
@@ -52,17 +53,18 @@ TEST_F(game, the_first_frame_already_shows_the_second_wizard_frame) {
     EXPECT_EQ(g.wizard_frame, '2');
     EXPECT_STREQ(g.wizard_frame_name, "Data\\ember2.bmp");
     picture second = load_picture("Data\\ember2.bmp");
-    EXPECT_EQ(match(pixels(back_buffer), pixels(second.get()), 50, 200), 1.0);
-    EXPECT_TRUE(on_window(second.get(), 50, 200));
+    EXPECT_EQ(match(pixels(back_buffer), pixels(second.get()), wizard_x, high_row), 1.0);
+    EXPECT_TRUE(on_window(second.get(), wizard_x, high_row));
 }
 
 TEST_F(game, the_wizard_follows_the_pointer_but_keeps_his_feet_on_screen) {
     const int lowest = window_h - g.wizard_picture->h;
     const struct {
         int pointer, row;
-    } cases[] = {{0, 0}, {100, 100}, {lowest - 1, lowest - 1}, {lowest, lowest}, {590, lowest}};
+    } cases[] = {
+        {0, 0}, {100, 100}, {lowest - 1, lowest - 1}, {lowest, lowest}, {window_h - 1, lowest}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(move_pointer(300, c.pointer));
+        ASSERT_TRUE(move_pointer(play_x, c.pointer));
         game_frame(g);
         EXPECT_EQ(figure_at(g, c.row), 1.0) << "pointer row " << c.pointer;
     }
@@ -94,14 +96,15 @@ TEST_F(game, the_background_scrolls_two_pixels_and_wraps_after_its_width) {
 
 TEST_F(game, a_background_with_mask_pixels_keeps_its_masked_copy) {
     EXPECT_FALSE(g.background_masked) << "the painted background has no mask-coloured pixel";
-    putpixel(g.background.get(), 400, 300, bitmap_mask_color(g.background.get()));
+    constexpr int x = window_w / 2, y = window_h / 2;
+    putpixel(g.background.get(), x, y, bitmap_mask_color(g.background.get()));
     g.background_masked = has_mask_colour(g.background.get());
     ASSERT_TRUE(g.background_masked);
     const int old_pixel = makecol(1, 2, 3);
     clear_to_color(back_buffer, old_pixel);
-    game_frame(g);  // scrolled 2 pixels: source column 400 lands on column 398
-    EXPECT_EQ(getpixel(back_buffer, 398, 300), old_pixel);
-    EXPECT_NE(getpixel(back_buffer, 399, 300), old_pixel);
+    game_frame(g);  // scrolled 2 pixels: source column x lands on column x - 2
+    EXPECT_EQ(getpixel(back_buffer, x - 2, y), old_pixel);
+    EXPECT_NE(getpixel(back_buffer, x - 1, y), old_pixel);
 }
 
 TEST_F(game, hit_test_edges) {
@@ -109,24 +112,26 @@ TEST_F(game, hit_test_edges) {
     Bat& bat = g.bats[0];
     const float bw = ball.frame_picture->w, bh = ball.frame_picture->h, dw = bat.frame_picture->w,
                 dh = bat.frame_picture->h;
-    bat.x = 400;
-    bat.y = 200;
-    const float inside_y = 200 + (dh - bh) / 2;
+    // A bat in the middle of the play area; a ball's right edge in the bat's first columns.
+    constexpr float x = window_w / 2, y = high_row, over = x + ball_side;
+    bat.x = x;
+    bat.y = y;
+    const float inside_y = y + (dh - bh) / 2;
     const struct {
         const char* what;
         float right, y;
         bool in_flight;
         bool hit;
     } cases[] = {
-        {"right edge on the bat's left edge", 400, inside_y, true, true},
-        {"right edge one short", 399, inside_y, true, false},
-        {"right edge on the bat's right edge", 400 + dw, inside_y, true, true},
-        {"right edge one beyond", 401 + dw, inside_y, true, false},
-        {"top on the bat's top", 420, 200, true, false},
-        {"top one below the bat's top", 420, 201, true, true},
-        {"bottom on the bat's bottom", 420, 200 + dh - bh, true, false},
-        {"bottom one above the bat's bottom", 420, 199 + dh - bh, true, true},
-        {"idle ball", 420, inside_y, false, false},
+        {"right edge on the bat's left edge", x, inside_y, true, true},
+        {"right edge one short", x - 1, inside_y, true, false},
+        {"right edge on the bat's right edge", x + dw, inside_y, true, true},
+        {"right edge one beyond", x + dw + 1, inside_y, true, false},
+        {"top on the bat's top", over, y, true, false},
+        {"top one below the bat's top", over, y + 1, true, true},
+        {"bottom on the bat's bottom", over, y + dh - bh, true, false},
+        {"bottom one above the bat's bottom", over, y + dh - bh - 1, true, true},
+        {"idle ball", over, inside_y, false, false},
     };
     for (const auto& c : cases) {
         ball.x = c.right - bw;
@@ -138,14 +143,15 @@ TEST_F(game, hit_test_edges) {
 
 TEST_F(game, a_ball_stops_at_its_first_bat_and_one_bat_absorbs_several_balls) {
     const float bw = g.balls[0].frame_picture->w;
+    constexpr float x = window_w / 2, y = high_row;
     for (int m : {0, 1}) {
-        g.bats[m].x = 400;
-        g.bats[m].y = 200;
+        g.bats[m].x = x;
+        g.bats[m].y = y;
     }
     for (int n : {0, 1}) {
         g.balls[n].in_flight = true;
-        g.balls[n].x = 420 - bw;
-        g.balls[n].y = 210;
+        g.balls[n].x = x + ball_side - bw;
+        g.balls[n].y = y + (bat_h - ball_side) / 2;
     }
     game_frame(g);
     EXPECT_FALSE(g.balls[0].in_flight);
@@ -153,7 +159,7 @@ TEST_F(game, a_ball_stops_at_its_first_bat_and_one_bat_absorbs_several_balls) {
     EXPECT_EQ(g.balls[0].x, launch_x);  // back at the launch point in the same frame
     EXPECT_GE(g.bats[0].x, window_w);   // respawned, parked
     EXPECT_FALSE(g.bats[0].flying);
-    EXPECT_EQ(g.bats[1].x, 400);  // never hit
+    EXPECT_EQ(g.bats[1].x, x);  // never hit
 }
 
 TEST_F(game, holding_fire_sends_one_ball_per_shot_tick_from_the_lowest_idle_index) {
@@ -192,7 +198,7 @@ TEST_F(game, a_press_with_every_ball_in_flight_does_nothing) {
     held_button left(1);
     shot_frame();
     EXPECT_EQ(flying_balls(), ball_count);
-    for (const Ball& b : g.balls) EXPECT_EQ(b.x, 304);
+    for (const Ball& b : g.balls) EXPECT_EQ(b.x, play_x + 4);
 }
 
 TEST_F(game, a_shot_tick_advances_every_bat_and_sets_it_flying) {
@@ -249,7 +255,7 @@ TEST_F(game, a_turn_runs_one_pending_frame_and_looks_at_esc_before_it) {
 }
 
 TEST(game_start, presses_before_the_game_are_not_the_games) {
-    ASSERT_TRUE(move_pointer(300, 200));
+    ASSERT_TRUE(move_pointer(play_x, high_row));
     quick_click(1);
     quick_escape();
     game_state g = start_game(3);
@@ -264,9 +270,9 @@ TEST(game_start, presses_before_the_game_are_not_the_games) {
 }
 
 TEST(game_start, a_second_game_finds_two_shot_ticks_waiting) {
-    ASSERT_TRUE(move_pointer(300, 200));
+    ASSERT_TRUE(move_pointer(play_x, high_row));
     { game_state first = start_game(1); }
-    ASSERT_TRUE(eventually([] { return shot_ticks == 2; }));
+    ASSERT_TRUE(within([] { return shot_ticks == 2; }));
     game_state second = start_game(2);
     remove_int(count_shot_tick);
     remove_int(count_frame_tick);
@@ -280,7 +286,7 @@ TEST(game_start, a_second_game_finds_two_shot_ticks_waiting) {
 }
 
 TEST(game_start, the_seed_decides_the_bats) {
-    ASSERT_TRUE(move_pointer(300, 200));
+    ASSERT_TRUE(move_pointer(play_x, high_row));
     game_state a = start_game(5), b = start_game(5), c = start_game(6);
     bool differs = false;
     for (int m = 0; m < bat_count; ++m) {
@@ -310,11 +316,8 @@ TEST_F(game_failure, a_frame_removed_while_playing_stops_the_game_with_its_name)
     game_state g = start_game(3);
     fs::remove(scratch.path() / "Data" / "ember3.bmp");
     game_frame(g);
-    try {
-        game_frame(g);
-        ADD_FAILURE() << "the game drew a picture it could not load";
-    } catch (const picture_error& e) {
-        EXPECT_STREQ(e.what(), "cannot read Data/ember3.bmp: file is missing");
-    }
+    EXPECT_EQ(thrown<picture_error>([&] { game_frame(g); }),
+              "cannot read Data/ember3.bmp: file is missing")
+        << "the game drew a picture it could not load";
     EXPECT_EQ(g.wizard_picture, nullptr);
 }

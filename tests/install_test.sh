@@ -8,7 +8,12 @@ source_dir=$1 work=$2
 prefix=$work/prefix
 rm -rf "$work"
 mkdir -p "$work/elsewhere"
+# The game's settings in the test's own folder, never the runner's.
+export XDG_CONFIG_HOME=$work/config
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=window_check.sh
+. "$source_dir/tests/window_check.sh"
+load_layout "$source_dir"
 
 cmake -S "$source_dir" -B "$work/build" -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
 cmake --build "$work/build" -j"$(nproc)" >/dev/null
@@ -72,24 +77,14 @@ cd "$work/elsewhere"
 "$game" 2>"$work/err" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
-window=$(timeout 5 xdotool search --sync --name "^Magic Bats$" 2>/dev/null | head -1 || true)
+window=$(game_window)
 [ -n "$window" ] || fail "no window: $(cat "$work/err")"
 [ "$(xprop -id "$window" WM_CLASS)" = 'WM_CLASS(STRING) = "magicbats", "magicbats"' ] || fail "window class"
 xprop -id "$window" WM_HINTS | grep -q "bitmap id # to use for icon" || fail "the window has no icon"
 [ "$(xprop -id "$window" _NET_WM_ICON | grep -c -e 'Icon (16 x 16)' -e 'Icon (32 x 32)' -e 'Icon (48 x 48)')" -eq 3 ] ||
   fail "the window has no _NET_WM_ICON in 16, 32 and 48 pixels for panels"
-xdotool mousemove --window "$window" 700 500
-shown=""
-for _ in $(seq 40); do
-  import -window "$window" -crop 170x30+300+100 +repage "$work/start.png" 2>/dev/null || true
-  if [ "$(compare -metric AE "$work/start.png" "$prefix/share/games/magicbats/start1.bmp" null: 2>&1 || true)" = 0 ]; then
-    shown=yes
-    break
-  fi
-  sleep 0.05
-done
-[ -n "$shown" ] || fail "the menu does not show the installed Start picture"
-xdotool mousemove --window "$window" 385 165 click 1
+menu_shown "$window" "$prefix/share/games/magicbats" || fail "the menu does not show the installed Start and Exit pictures"
+xdotool mousemove --window "$window" "$button_middle_x" "$exit_middle_y" click 1
 status=0
 for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
 wait $pid || status=$?
@@ -100,7 +95,7 @@ read -r -a action < <(sed -n '/^\[Desktop Action fullscreen\]/,/^\[/s/^Exec=//p'
 [ "${action[*]:1}" = "--fullscreen --error-window" ] || fail "the full-screen action runs '${action[*]}'"
 "$prefix/bin/$(basename "${action[0]}")" "${action[@]:1}" 2>"$work/err" &
 pid=$!
-window=$(timeout 5 xdotool search --sync --name "^Magic Bats$" 2>/dev/null | head -1 || true)
+window=$(game_window)
 [ -n "$window" ] || fail "no full-screen window: $(cat "$work/err")"
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 covered=""
@@ -109,9 +104,10 @@ for _ in $(seq 40); do
   sleep 0.05
 done
 [ -n "$covered" ] || fail "the full-screen window does not cover the ${screen_w}x${screen_h} screen"
-# Exit's middle, picture pixel (385, 165), on the picture scaled to the screen's height.
-picture_w=$((screen_h * 4 / 3))
-xdotool mousemove --window "$window" $(((screen_w - picture_w) / 2 + 385 * picture_w / 800)) $((165 * screen_h / 600)) click 1
+# Exit's middle on the picture scaled to the screen's height (this screen is wider than 4:3).
+picture_w=$((screen_h * window_w / window_h))
+xdotool mousemove --window "$window" $(((screen_w - picture_w) / 2 + button_middle_x * picture_w / window_w)) \
+  $((exit_middle_y * screen_h / window_h)) click 1
 status=0
 for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
 wait $pid || status=$?

@@ -35,13 +35,14 @@ const box_case box_cases[] = {
     {right - 1, exit_row, false, true},
     {right, exit_row, false, false},
     {middle, (start_y + button_h + exit_y) / 2, false, false},
-    {10, 10, false, false},
+    {left - 1, start_row, false, false},
+    {middle, start_y - 1, false, false},
 };
 
 // Waits for a fresh frame tick, so that the next one is a whole period away.
 void just_after_a_tick() {
     frame_ticks = 0;
-    eventually([] { return frame_ticks > 0; });
+    within([] { return frame_ticks > 0; });
 }
 
 double shows(int x, int y, const char* name) {
@@ -67,7 +68,7 @@ const lit_case lit_cases[] = {
     {middle, start_row, "Data\\start2.bmp", "Data\\exit1.bmp"},
     {middle, exit_row, "Data\\start1.bmp", "Data\\exit2.bmp"},
     {left, start_row, "Data\\start1.bmp", "Data\\exit1.bmp"},
-    {600, 400, "Data\\start1.bmp", "Data\\exit1.bmp"},
+    {off_buttons_x, off_buttons_y, "Data\\start1.bmp", "Data\\exit1.bmp"},
 };
 
 TEST(menu_frame, each_button_shows_its_lit_picture_only_under_the_pointer) {
@@ -147,7 +148,7 @@ TEST(menu_frame, start_plays_a_game_and_the_counter_then_stands_at_minus_one) {
     EXPECT_EQ(frame_ticks, -1);
     EXPECT_FALSE(menu.exit_chosen);
     // The game installed the shot tick, which keeps running in the menu.
-    EXPECT_TRUE(eventually([] { return shot_ticks == 2; }));
+    EXPECT_TRUE(within([] { return shot_ticks == 2; }));
 }
 
 TEST(run_menu, exit_returns_from_the_menu_loop_after_showing_exit_lit) {
@@ -162,11 +163,7 @@ TEST(run_menu, the_close_button_ends_a_running_game_and_then_the_menu) {
     ASSERT_TRUE(move_pointer(middle, start_row));
     // Closes the window once a game frame is on it: the wizard at the pointer row.
     std::thread closer([window = game_window()] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!wizard_in(capture(window, 0, 0, window_w, window_h), start_row) &&
-               std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        within([&] { return wizard_in(capture(window, 0, 0, window_w, window_h), start_row); });
         send_close_request(window);
     });
     {

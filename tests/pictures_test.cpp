@@ -19,6 +19,7 @@
 #include "layout.h"
 #include "picture_table.h"
 #include "temp_folder.h"
+#include "thrown.h"
 
 namespace fs = std::filesystem;
 
@@ -146,15 +147,10 @@ TEST(picture_folder, without_data_here_the_installed_folder_is_read_and_without_
         EXPECT_EQ(picture_path("Data\\ember1.bmp"), (build_pictures / "ember1.bmp").string());
         EXPECT_EQ(load_picture("Data\\ember1.bmp")->w, wizard_w);
         const fs::path missing = elsewhere.path() / "installed";
-        try {
-            choose_picture_folder(missing.string());
-            ADD_FAILURE() << "chose a folder that does not exist";
-        } catch (const picture_error& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "cannot find the pictures: no Data folder with menuhatter.bmp in the working "
-                      "directory, and no folder " +
-                          missing.string());
-        }
+        EXPECT_EQ(thrown<picture_error>([&] { choose_picture_folder(missing.string()); }),
+                  "cannot find the pictures: no Data folder with menuhatter.bmp in the working "
+                  "directory, and no folder " +
+                      missing.string());
     }
     choose_picture_folder("no-such-folder");
     EXPECT_EQ(picture_path("Data\\ember1.bmp"), "Data/ember1.bmp");
@@ -190,13 +186,8 @@ TEST_F(bad_picture, each_fault_is_named_and_never_reaches_the_loader_as_a_crash)
         s.make(*this, copy);
         EXPECT_NE(check_bmp_file("Data/magicball3.bmp").find(s.reason), std::string::npos)
             << check_bmp_file("Data/magicball3.bmp");
-        try {
-            load_picture("Data\\magicball3.bmp");
-            ADD_FAILURE() << "loaded a spoiled picture";
-        } catch (const picture_error& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "cannot read Data/magicball3.bmp: " + check_bmp_file("Data/magicball3.bmp"));
-        }
+        EXPECT_EQ(thrown<picture_error>([] { load_picture("Data\\magicball3.bmp"); }),
+                  "cannot read Data/magicball3.bmp: " + check_bmp_file("Data/magicball3.bmp"));
     }
 }
 
@@ -448,6 +439,40 @@ TEST_F(bad_picture, every_accepted_variant_decodes_to_the_files_colours) {
     }
 }
 
+// Whole pictures of each size, so that only the size can be wrong: a picture exactly at a limit
+// is shown, one pixel beyond it is refused, naming its size.
+TEST_F(bad_picture, every_size_limit_lets_its_edge_through_and_refuses_one_pixel_beyond) {
+    const struct {
+        const char* picture;
+        bool shown;  // or refused
+        int w, h;
+    } cases[] = {
+        {"denever1.bmp", true, window_w, bat_h},
+        {"denever1.bmp", false, window_w + 1, bat_h},
+        {"denever1.bmp", true, bat_w, window_h},
+        {"denever1.bmp", false, bat_w, window_h + 1},
+        {"hatter1.bmp", true, window_w, window_h},
+        {"hatter1.bmp", false, window_w - 1, window_h},
+        {"menuhatter.bmp", false, window_w, window_h - 1},
+        {"hatter1.bmp", true, max_background_w, max_background_h},
+        {"hatter1.bmp", false, max_background_w + 1, window_h},
+        {"menuhatter.bmp", false, window_w, max_background_h + 1},
+    };
+    for (const auto& c : cases) {
+        const std::string size = std::to_string(c.w) + " x " + std::to_string(c.h);
+        SCOPED_TRACE(std::string(c.picture) + " " + size);
+        use(c.picture);
+        const std::string made = plain_bmp(c.w, c.h, 0x204060);
+        write(bytes(made.begin(), made.end()));
+        const std::string why = check_bmp_file("Data/" + std::string(c.picture));
+        if (c.shown) {
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_NE(why.find(size), std::string::npos) << why;
+        }
+    }
+}
+
 TEST_F(bad_picture, the_start_check_names_the_first_bad_file) {
     for (const std::string& name : all_picture_names()) {
         const std::string path = picture_path(name.c_str());
@@ -455,12 +480,8 @@ TEST_F(bad_picture, the_start_check_names_the_first_bad_file) {
     }
     EXPECT_NO_THROW(check_all_pictures());
     fs::remove(dir / "Data" / "denever4.bmp");
-    try {
-        check_all_pictures();
-        ADD_FAILURE() << "a missing frame went unnoticed";
-    } catch (const picture_error& e) {
-        EXPECT_STREQ(e.what(), "cannot read Data/denever4.bmp: file is missing");
-    }
+    EXPECT_EQ(thrown<picture_error>(check_all_pictures),
+              "cannot read Data/denever4.bmp: file is missing");
 }
 
 namespace {

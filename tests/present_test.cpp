@@ -1,17 +1,13 @@
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <fstream>
-#include <string>
-#include <vector>
-
 #include "allegro_helpers.h"
+#include "layout.h"
 #include "platform.h"
 #include "shell.h"
+#include "threads.h"
 
 namespace {
 
@@ -21,41 +17,19 @@ struct band_case {
 };
 // Every edge of the band search: the first and the last row, both at once, none, all.
 const band_case band_cases[] = {
-    {"nothing", 0, 0},           {"the first row", 0, 1},     {"the last row", 599, 600},
-    {"a middle band", 200, 261}, {"the whole frame", 0, 600},
+    {"nothing", 0, 0},
+    {"the first row", 0, 1},
+    {"the last row", window_h - 1, window_h},
+    {"a middle band", window_h / 3, window_h / 2},
+    {"the whole frame", 0, window_h},
 };
 
 // The window as the X server shows it equals the back buffer.
 bool window_shows_back_buffer() {
     const image expected = pixels(back_buffer);
-    return eventually([&] { return capture(game_window(), 0, 0, 800, 600).px == expected.px; });
+    return within(
+        [&] { return capture(game_window(), 0, 0, window_w, window_h).px == expected.px; });
 }
-
-#ifdef MAGICBATS_QUIET_INPUT_THREAD
-// Context switches of one of our threads so far, voluntary and not.
-long switches_of(const std::string& task) {
-    std::ifstream status("/proc/self/task/" + task + "/status");
-    long total = 0;
-    for (std::string line; std::getline(status, line);) {
-        if (line.find("ctxt_switches:") != std::string::npos)
-            total += std::stol(line.substr(line.find(':') + 1));
-    }
-    return total;
-}
-
-// The threads of this process in creation order: main, then the library's input thread, ...
-std::vector<std::string> threads() {
-    std::vector<int> ids;
-    DIR* dir = opendir("/proc/self/task");
-    for (dirent* entry; (entry = readdir(dir));)
-        if (entry->d_name[0] != '.') ids.push_back(std::stoi(entry->d_name));
-    closedir(dir);
-    std::sort(ids.begin(), ids.end());
-    std::vector<std::string> names;
-    for (int id : ids) names.push_back(std::to_string(id));
-    return names;
-}
-#endif
 
 }  // namespace
 
@@ -66,9 +40,9 @@ TEST(present, the_window_shows_the_whole_back_buffer_whatever_band_changed) {
         present();
         ASSERT_TRUE(window_shows_back_buffer());
         if (c.first < c.end)
-            rectfill(back_buffer, 0, c.first, 799, c.end - 1, makecol(200, 100, 50));
+            rectfill(back_buffer, 0, c.first, window_w - 1, c.end - 1, makecol(200, 100, 50));
         // A pixel at each end of the changed rows, so that a band cut short by one shows.
-        if (c.first < c.end) putpixel(back_buffer, 799, c.end - 1, makecol(1, 2, 3));
+        if (c.first < c.end) putpixel(back_buffer, window_w - 1, c.end - 1, makecol(1, 2, 3));
         present();
         EXPECT_TRUE(window_shows_back_buffer());
     }
@@ -78,13 +52,13 @@ TEST(present, the_window_shows_the_whole_back_buffer_whatever_band_changed) {
 // The library's own input thread wakes a thousand times a second; ours sleeps until the X
 // server sends something.
 TEST(input_thread, sleeps_while_nothing_happens) {
-    ASSERT_TRUE(move_pointer(700, 500));
-    const std::string input = threads().at(1);
+    ASSERT_TRUE(move_pointer(off_buttons_x, off_buttons_y));
+    const long input = threads_of_this_process().at(1);
     const long before = switches_of(input);
     usleep(500'000);
     EXPECT_LT(switches_of(input) - before, 10);
     // And still sees the pointer at once.
-    EXPECT_TRUE(move_pointer(650, 450));
+    EXPECT_TRUE(move_pointer(play_x, low_row));
 }
 #endif
 

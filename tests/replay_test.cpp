@@ -14,6 +14,7 @@
 
 #include "allegro_helpers.h"
 #include "game.h"
+#include "layout.h"
 #include "menu.h"
 #include "shell.h"
 #include "ticks.h"
@@ -155,8 +156,8 @@ BITMAP* compose_expected(const frame_record& r) {
         picture start = picture_named("start", in_start_box(x, y) ? "2" : "1");
         picture exit = picture_named("exit", in_exit_box(x, y) ? "2" : "1");
         blit(back.get(), out, 0, 0, 0, 0, out->w, out->h);
-        blit(start.get(), out, 0, 0, 300, 100, start->w, start->h);
-        blit(exit.get(), out, 0, 0, 300, 150, exit->w, exit->h);
+        blit(start.get(), out, 0, 0, button_x, start_y, start->w, start->h);
+        blit(exit.get(), out, 0, 0, button_x, exit_y, exit->w, exit->h);
         return out;
     }
     picture back = load_picture("Data\\hatter1.bmp");
@@ -223,7 +224,7 @@ class player_input {
         if (down == held_) return;
         xdotool(down ? "mousedown 1" : "mouseup 1");
         held_ = down;
-        eventually([down] { return (mouse_b != 0) == down; });
+        within([down] { return (mouse_b != 0) == down; });
     }
     bool held() const { return held_; }
 
@@ -333,7 +334,7 @@ class replay {
         int frames = 0, y = 0, button = 0;
         in >> frames >> y >> button;
         ASSERT_TRUE(game) << "a game line before any start";
-        ASSERT_TRUE(input.point(300, y));
+        ASSERT_TRUE(input.point(play_x, y));
         input.press(button != 0);
         for (int f = 0; f < frames; ++f) {
             ASSERT_FALSE(game_over());

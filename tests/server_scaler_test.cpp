@@ -17,11 +17,18 @@
 
 namespace {
 
-// Each place the game scales its picture into: full screen on 1920 x 1080, 3840 x 2160,
-// 1280 x 720 and 1280 x 1024 with their bars, and the --scale 2 to 4 windows.
-const screen_area places[] = {{240, 0, 1440, 1080}, {480, 0, 2880, 2160}, {160, 0, 960, 720},
-                              {0, 32, 1280, 960},   {0, 0, 1600, 1200},   {0, 0, 2400, 1800},
-                              {0, 0, 3200, 2400}};
+// Places the game scales its picture into. The scaler picks each pixel's nearest at whole
+// scales and at 1.2 and 1.6 (full screen on 1280 x 720, and on a 1280 x 1024 monitor), which the
+// server does too; at 1.8 and 3.6 (full screen on 1920 x 1080, 3840 x 2160) it blends
+// neighbours by area, which the server does not offer.
+struct place_case {
+    screen_area place;
+    bool server_scales;
+};
+const place_case places[] = {{{160, 0, 960, 720}, true},   {{0, 32, 1280, 960}, true},
+                             {{0, 0, 1600, 1200}, true},   {{0, 0, 2400, 1800}, true},
+                             {{0, 0, 3200, 2400}, true},   {{240, 0, 1440, 1080}, false},
+                             {{480, 0, 2880, 2160}, false}};
 constexpr std::uint32_t bar_colour = 0x123456;
 constexpr std::uint32_t colour_bits = 0xffffff;
 
@@ -76,7 +83,7 @@ long pixels_off(Display* d, Pixmap target, int w, int h, const screen_area& plac
 
 }  // namespace
 
-TEST(server_scaler, shows_the_pixels_the_game_s_scaler_picks_at_every_scale_it_uses) {
+TEST(server_scaler, shows_the_scaler_s_own_pixels_where_it_picks_nearest_and_declines_elsewhere) {
     const std::unique_ptr<Display, display_closer> d(XOpenDisplay(nullptr));
     ASSERT_TRUE(d);
     const int screen = DefaultScreen(d.get());
@@ -86,12 +93,12 @@ TEST(server_scaler, shows_the_pixels_the_game_s_scaler_picks_at_every_scale_it_u
     // would read the shared pixels backwards: the game scales them itself.
     if (ImageByteOrder(d.get()) != host_byte_order()) {
         EXPECT_FALSE(server_scaler::open(d.get(), RootWindow(d.get(), screen), visual, depth,
-                                         window_w, window_h, places[0]));
+                                         window_w, window_h, places[0].place));
         return;
     }
     BITMAP* picture = create_bitmap_ex(32, window_w, window_h);
     ASSERT_TRUE(picture);
-    for (const screen_area& place : places) {
+    for (const auto& [place, server_scales] : places) {
         SCOPED_TRACE(name_of(place));
         const int w = 2 * place.x + place.w, h = 2 * place.y + place.h;
         const Pixmap target = XCreatePixmap(d.get(), RootWindow(d.get(), screen), w, h, depth);
@@ -99,10 +106,10 @@ TEST(server_scaler, shows_the_pixels_the_game_s_scaler_picks_at_every_scale_it_u
         XSetForeground(d.get(), gc, bar_colour);
         XFillRectangle(d.get(), target, gc, 0, 0, w, h);
         BITMAP* expected = create_bitmap_ex(32, place.w, place.h);
-        {
-            auto scaler =
-                server_scaler::open(d.get(), target, visual, depth, window_w, window_h, place);
-            ASSERT_TRUE(scaler);
+        auto scaler =
+            server_scaler::open(d.get(), target, visual, depth, window_w, window_h, place);
+        EXPECT_EQ(scaler != nullptr, server_scales);
+        if (scaler) {
             // The whole picture, then a band of it changed: only that band's rows are sent.
             paint_every_pixel_apart(picture, 0, window_h, 0);
             scaler->present_rows(picture, 0, window_h);
@@ -118,6 +125,7 @@ TEST(server_scaler, shows_the_pixels_the_game_s_scaler_picks_at_every_scale_it_u
             EXPECT_EQ(pixels_off(d.get(), target, w, h, place, expected, first), 0)
                 << "first at " << first << " after a redraw";
         }
+        scaler.reset();
         destroy_bitmap(expected);
         XFreeGC(d.get(), gc);
         XFreePixmap(d.get(), target);

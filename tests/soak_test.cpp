@@ -23,7 +23,7 @@ void play_one_game(unsigned seed) {
         if (f % 2 == 0) shot_ticks = 1;  // a shot tick every second frame, as in real play
         game_frame(g);
         if (f % 100 == 0) {
-            ASSERT_TRUE(move_pointer(300, 100 + (f * 7) % 400));
+            ASSERT_TRUE(move_pointer(play_x, (f * 7) % window_h));
         }
     }
 }
@@ -34,7 +34,7 @@ void play_one_game(unsigned seed) {
 // held. The binary is built with LeakSanitizer, which fails the run at exit on any lost picture;
 // the resident size must not creep up either.
 TEST(soak, an_hour_of_play_over_sixty_games_leaks_nothing) {
-    ASSERT_TRUE(move_pointer(300, 250));
+    ASSERT_TRUE(move_pointer(play_x, high_row));
     held_button left(1);
     play_one_game(0);
     const long after_first = resident_kib();

@@ -9,6 +9,7 @@
 
 #include "game.h"
 #include "menu.h"
+#include "thrown.h"
 
 namespace {
 struct tick_case {
@@ -54,21 +55,16 @@ struct all_timer_slots_taken {
 }  // namespace
 
 TEST(ticks, a_timer_the_library_refuses_is_an_error_not_a_wait_for_ever) {
-    const struct {
-        const char* what;
-        std::function<void()> start;
-    } cases[] = {{"the menu", [] { open_menu(); }}, {"a game", [] { start_game(1); }}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    // What is started, and how.
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"the menu", [] { open_menu(); }}, {"a game", [] { start_game(1); }}};
+    for (const auto& [what, start] : cases) {
+        SCOPED_TRACE(what);
         remove_int(count_frame_tick);
         remove_int(count_shot_tick);
         all_timer_slots_taken full;
-        try {
-            c.start();
-            ADD_FAILURE() << "started without a frame tick";
-        } catch (const timer_error& e) {
-            EXPECT_STREQ(e.what(), "cannot start the timer: the library refused a 50 ms tick");
-        }
+        EXPECT_EQ(thrown<timer_error>(start),
+                  "cannot start the timer: the library refused a 50 ms tick");
     }
 }
 

@@ -8,12 +8,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "allegro_helpers.h"
+#include "threads.h"
 #include "ticks.h"
+#include "wait.h"
 
 namespace {
 
@@ -37,27 +38,6 @@ void slow_call() noexcept {
 std::atomic<int> other_calls{0};
 void count_other_call() noexcept { ++other_calls; }
 
-long switches_of(long thread) {
-    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
-    long total = 0;
-    for (std::string line; std::getline(status, line);) {
-        if (line.find("ctxt_switches:") != std::string::npos)
-            total += std::stol(line.substr(line.find(':') + 1));
-    }
-    return total;
-}
-
-// Polls until done() holds or the seconds have passed.
-template <typename F>
-bool within_seconds(int seconds, F done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // Only the test's own timers in the queue, for the life of the object.
 struct game_timers_removed {
     game_timers_removed() {
@@ -78,9 +58,9 @@ TEST(timer_thread, wakes_only_when_a_timer_is_due) {
     game_timers_removed only_ours;
     calls = 0;
     ASSERT_EQ(install_int_ex(count_call, MSEC_TO_TIMER(200)), 0);
-    ASSERT_TRUE(within_seconds(2, [] { return calls >= 1; }));
+    ASSERT_TRUE(within([] { return calls >= 1; }));
     const long before = switches_of(caller);
-    ASSERT_TRUE(within_seconds(3, [] { return calls >= 6; }));
+    ASSERT_TRUE(within([] { return calls >= 6; }));
     EXPECT_LT(switches_of(caller) - before, 15) << "5 calls of a 200 ms timer";
 }
 
@@ -93,12 +73,12 @@ TEST(timer_thread, a_removed_callback_is_neither_running_nor_called_again) {
         other_calls = 0;
         ASSERT_EQ(install_int_ex(slow_call, MSEC_TO_TIMER(4)), 0);
         ASSERT_EQ(install_int_ex(count_other_call, MSEC_TO_TIMER(5)), 0);
-        ASSERT_TRUE(within_seconds(2, [] { return calls >= 2; }));
+        ASSERT_TRUE(within([] { return calls >= 2; }));
         remove_int(slow_call);
         EXPECT_FALSE(inside);
         const int left = calls;
         const int others = other_calls;
-        ASSERT_TRUE(within_seconds(2, [&] { return other_calls >= others + 3; }));
+        ASSERT_TRUE(within([&] { return other_calls >= others + 3; }));
         EXPECT_EQ(calls, left);
         remove_int(count_other_call);
     }
@@ -110,11 +90,11 @@ TEST(timer_thread, installing_a_callback_again_changes_its_speed) {
     calls = 0;
     ASSERT_EQ(install_int_ex(count_call, SECS_TO_TIMER(1000)), 0);
     ASSERT_EQ(install_int_ex(count_call, MSEC_TO_TIMER(10)), 0);
-    EXPECT_TRUE(within_seconds(2, [] { return calls >= 5; }));
+    EXPECT_TRUE(within([] { return calls >= 5; }));
     remove_int(count_call);
     const int left = calls;
     ASSERT_EQ(install_int_ex(count_other_call, MSEC_TO_TIMER(5)), 0);
     const int others = other_calls;
-    ASSERT_TRUE(within_seconds(2, [&] { return other_calls >= others + 3; }));
+    ASSERT_TRUE(within([&] { return other_calls >= others + 3; }));
     EXPECT_EQ(calls, left) << "one entry, removed at once";
 }

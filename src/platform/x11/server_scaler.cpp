@@ -18,13 +18,12 @@ constexpr long long fixed_one = 1 << 16;
 // pixel centre by a unit or two.
 constexpr long long rounding_room = 8;
 
-// The widest range of starts with which this step picks picture_coordinate's pixel everywhere.
-std::optional<nearest_fit> fit_with_step(long long step, int picture_size, int size) {
+// The widest range of starts with which this step picks each target pixel's source pixel.
+std::optional<nearest_fit> fit_with_step(long long step, const std::vector<int>& sources) {
     long long low = 0, high = LLONG_MAX;
-    for (int i = 0; i < size; ++i) {
-        const long long source = picture_coordinate(i, 0, size, picture_size);
-        low = std::max(low, source * fixed_one - i * step);
-        high = std::min(high, (source + 1) * fixed_one - 1 - i * step);
+    for (int i = 0; i < static_cast<int>(sources.size()); ++i) {
+        low = std::max(low, sources[i] * fixed_one - i * step);
+        high = std::min(high, (sources[i] + 1) * fixed_one - 1 - i * step);
     }
     if (high - low < 2 * rounding_room) return std::nullopt;
     return nearest_fit{static_cast<int>(step), static_cast<int>((low + high) / 2)};
@@ -69,11 +68,21 @@ bool four_bytes_a_pixel(Display* display, int depth) {
 
 }  // namespace
 
+std::vector<int> nearest_sources(int picture_size, int size) {
+    std::vector<int> sources;
+    for (const pixel_share& share : area_shares(size, picture_size)) {
+        if (share.weight != whole_share) return {};
+        sources.push_back(share.first);
+    }
+    return sources;
+}
+
 std::optional<nearest_fit> fit_nearest(int picture_size, int size) {
-    if (picture_size <= 0 || size < picture_size) return std::nullopt;
+    const std::vector<int> sources = nearest_sources(picture_size, size);
+    if (picture_size <= 0 || size < picture_size || sources.empty()) return std::nullopt;
     const long long below = picture_size * fixed_one / size;
     for (long long step : {below, below + 1}) {
-        if (const auto fit = fit_with_step(step, picture_size, size)) return fit;
+        if (const auto fit = fit_with_step(step, sources)) return fit;
     }
     return std::nullopt;
 }
@@ -93,7 +102,11 @@ std::unique_ptr<server_scaler> server_scaler::open(Display* display, Drawable ta
 
 server_scaler::server_scaler(Display* display, int picture_w, int picture_h,
                              const screen_area& place)
-    : display_(display), picture_w_(picture_w), picture_h_(picture_h), place_(place) {
+    : display_(display),
+      picture_w_(picture_w),
+      picture_h_(picture_h),
+      place_(place),
+      row_sources_(nearest_sources(picture_h, place.h)) {
     memory_.shmid = -1;
     memory_.shmaddr = reinterpret_cast<char*>(-1);
 }
@@ -149,8 +162,11 @@ void server_scaler::present_rows(BITMAP* from, int first, int end) {
     const std::size_t row_bytes = sizeof(std::uint32_t) * picture_w_;
     for (int y = first; y < end; ++y)
         std::memcpy(memory_.shmaddr + y * row_bytes, from->line[y], row_bytes);
-    const row_band rows = target_rows({first, end}, picture_h_, place_.h);
-    composite(place_.x, place_.y + rows.first, place_.w, rows.end - rows.first);
+    // The target rows drawn from them: their sources rise with them.
+    const auto top = std::lower_bound(row_sources_.begin(), row_sources_.end(), first);
+    const auto below = std::lower_bound(top, row_sources_.end(), end);
+    composite(place_.x, place_.y + static_cast<int>(top - row_sources_.begin()), place_.w,
+              static_cast<int>(below - top));
 }
 
 void server_scaler::redraw(int x, int y, int w, int h) {

@@ -7,12 +7,14 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform.h"
 
 // XRender's nearest-neighbour pick, in its 16.16 fixed point: target pixel i shows source pixel
-// floor((start + i * step) / 65536). The fit makes that the pixel picture_coordinate picks for
-// every target pixel, with room on both sides for the server's own rounding.
+// floor((start + i * step) / 65536). The fit makes that the very pixel the game's scaler shows
+// for every target pixel, with room on both sides for the server's own rounding; none where
+// the scaler blends (area_shares) or no step fits.
 struct nearest_fit {
     int step = 0;
     int start = 0;
@@ -24,8 +26,9 @@ std::optional<nearest_fit> fit_nearest(int picture_size, int size);
 // display to itself: the game holds the library's lock around them.
 class server_scaler {
   public:
-    // None where the server lacks XRender or shared pixmaps, the drawable's depth is not 32 bits
-    // a pixel, or no fit matches picture_coordinate on both axes.
+    // None where the server lacks XRender or shared pixmaps, reads pixels in the other byte
+    // order, the drawable's depth is not 32 bits a pixel, or no fit matches the game's scaler on
+    // both axes.
     static std::unique_ptr<server_scaler> open(Display* display, Drawable target, Visual* visual,
                                                int depth, int picture_w, int picture_h,
                                                const screen_area& place);
@@ -52,4 +55,5 @@ class server_scaler {
     bool attached_ = false;
     Pixmap pixmap_ = 0;
     Picture source_ = 0, target_ = 0;
+    std::vector<int> row_sources_;  // the source row of each target row
 };

@@ -7,14 +7,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
-
-#include "layout.h"
-#include "picture_table.h"
 
 namespace {
 
@@ -24,7 +20,7 @@ namespace {
 std::mutex ours_lock;
 std::set<Display*> ours;
 XErrorHandler library_handler = nullptr;
-thread_local std::string x_error;
+thread_local std::string x_error_text;
 
 int on_x_error(Display* d, XErrorEvent* e) {
     {
@@ -33,7 +29,7 @@ int on_x_error(Display* d, XErrorEvent* e) {
     }
     char text[256] = "";
     XGetErrorText(d, e->error_code, text, sizeof text);
-    x_error = std::string(text) + " (request " + std::to_string(e->request_code) + ")";
+    x_error_text = std::string(text) + " (request " + std::to_string(e->request_code) + ")";
     return 0;
 }
 
@@ -53,12 +49,12 @@ Display* open_display() {
 struct display {
     Display* d = open_display();
     display() {
-        if (!d) throw std::runtime_error("no X display");
+        if (!d) throw ::x_error("no X display");
         static std::once_flag installed;
         std::call_once(installed, [] { library_handler = XSetErrorHandler(on_x_error); });
         std::lock_guard<std::mutex> hold(ours_lock);
         ours.insert(d);
-        x_error.clear();
+        x_error_text.clear();
     }
     ~display() {
         {
@@ -70,8 +66,8 @@ struct display {
     // Throws the first X error that the requests so far have caused.
     void check(const char* doing) {
         XSync(d, False);
-        if (!x_error.empty())
-            throw std::runtime_error(std::string("X error while ") + doing + ": " + x_error);
+        if (!x_error_text.empty())
+            throw ::x_error(std::string("X error while ") + doing + ": " + x_error_text);
     }
 };
 
@@ -92,11 +88,13 @@ Window find_window(Display* d, Window top, const std::string& title) {
     return hit;
 }
 
-std::uint32_t le32(const unsigned char* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}  // namespace
+
+held_connection::held_connection() : display_(open_display()) {
+    if (!display_) throw ::x_error("the display accepts no connection");
 }
 
-}  // namespace
+held_connection::~held_connection() { XCloseDisplay(static_cast<Display*>(display_)); }
 
 bool xdotool(const std::string& args) {
     return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
@@ -108,7 +106,7 @@ unsigned long wait_for_window(const std::string& title, int timeout_ms) {
     do {
         const Window w = find_window(x.d, DefaultRootWindow(x.d), title);
         // A window may vanish while the tree is walked; that is not this search's error.
-        x_error.clear();
+        x_error_text.clear();
         if (w) return w;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < end);
@@ -151,56 +149,13 @@ image capture(unsigned long window, int x0, int y0, int w, int h) {
     display x;
     XImage* shot = XGetImage(x.d, window, x0, y0, w, h, AllPlanes, ZPixmap);
     x.check("capturing the window");
-    if (!shot) throw std::runtime_error("cannot capture the window");
+    if (!shot) throw ::x_error("cannot capture the window");
     image out{w, h, std::vector<std::uint32_t>(w * h)};
     for (int y = 0; y < h; ++y) {
         for (int xx = 0; xx < w; ++xx) out.px[y * w + xx] = XGetPixel(shot, xx, y) & 0xffffff;
     }
     XDestroyImage(shot);
     return out;
-}
-
-image read_bmp(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), {});
-    const int bits = bytes.size() >= 54 ? bytes[28] : 0;
-    if (bits != 24 && bits != 8) throw std::runtime_error("not one of our BMP files: " + path);
-    image out{static_cast<int>(le32(&bytes[18])), static_cast<int>(le32(&bytes[22])), {}};
-    out.px.resize(out.w * out.h);
-    const std::size_t stride = (out.w * bits / 8 + 3) / 4 * 4, offset = le32(&bytes[10]);
-    auto colour = [](const unsigned char* bgr) { return bgr[2] << 16 | bgr[1] << 8 | bgr[0]; };
-    for (int y = 0; y < out.h; ++y) {
-        const unsigned char* row = &bytes[offset + (out.h - 1 - y) * stride];
-        for (int x = 0; x < out.w; ++x) {
-            out.px[y * out.w + x] =
-                bits == 24 ? colour(row + 3 * x) : colour(&bytes[54 + 4 * row[x]]);
-        }
-    }
-    return out;
-}
-
-double match(const image& shot, const image& picture, int x, int y) {
-    int opaque = 0, same = 0;
-    for (int py = 0; py < picture.h; ++py) {
-        for (int px = 0; px < picture.w; ++px) {
-            const std::uint32_t p = picture.at(px, py);
-            const int sx = x + px, sy = y + py;
-            if (p == mask_colour || sx < 0 || sy < 0 || sx >= shot.w || sy >= shot.h) continue;
-            ++opaque;
-            same += shot.at(sx, sy) == p;
-        }
-    }
-    return opaque ? static_cast<double>(same) / opaque : 0;
-}
-
-bool wizard_in(const image& shot, int row) {
-    constexpr animation wizard = find_animation("ember");
-    for (int frame = 1; frame <= wizard.frames; ++frame) {
-        const std::string file =
-            "Data/" + std::string(wizard.name) + std::to_string(frame) + ".bmp";
-        if (match(shot, read_bmp(file), wizard_x, row) == 1.0) return true;
-    }
-    return false;
 }
 
 placement placement_of(unsigned long window) {
@@ -227,4 +182,54 @@ bool window_manager_running() {
                        &type, &format, &count, &left, &data);
     if (data) XFree(data);
     return type == XA_WINDOW && count == 1;
+}
+
+placement screen_of_display() {
+    display x;
+    return {0, 0, DisplayWidth(x.d, DefaultScreen(x.d)), DisplayHeight(x.d, DefaultScreen(x.d))};
+}
+
+bool iconic(unsigned long window) {
+    display x;
+    const Atom state = XInternAtom(x.d, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x.d, window, state, 0, 2, False, state, &type, &format, &count, &left,
+                       &data);
+    x.check("reading the window's state");
+    const bool is_iconic =
+        data && format == 32 && count >= 1 && *reinterpret_cast<long*>(data) == IconicState;
+    if (data) XFree(data);
+    return is_iconic;
+}
+
+bool viewable(unsigned long window) {
+    display x;
+    XWindowAttributes a{};
+    XGetWindowAttributes(x.d, window, &a);
+    x.check("reading the window's attributes");
+    return a.map_state == IsViewable;
+}
+
+window_maps::window_maps(unsigned long window) : display_(open_display()), window_(window) {
+    if (!display_) throw ::x_error("the display accepts no connection");
+    Display* d = static_cast<Display*>(display_);
+    XSelectInput(d, window_, StructureNotifyMask);
+    XSync(d, False);
+}
+
+window_maps::~window_maps() { XCloseDisplay(static_cast<Display*>(display_)); }
+
+int window_maps::count() {
+    Display* d = static_cast<Display*>(display_);
+    // A round trip first: every map the server has made by now is then in the queue.
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        count_ += event.type == MapNotify && event.xmap.window == window_;
+    }
+    return count_;
 }

@@ -4,10 +4,10 @@
 
 #include <allegro.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
+#include "wait.h"
+#include "window_picture.h"
 #include "x11.h"
 
 // A block of a library bitmap as 0xRRGGBB pixels.
@@ -23,24 +23,15 @@ inline image pixels(BITMAP* b, int x0, int y0, int w, int h) {
 }
 inline image pixels(BITMAP* b) { return pixels(b, 0, 0, b->w, b->h); }
 
-// Polls until done() holds or a second has passed.
-template <typename F>
-bool eventually(F done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+inline unsigned long game_window() {
+    return wait_for_window("Magic Bats", static_cast<int>(patience.count()));
 }
 
-inline unsigned long game_window() { return wait_for_window("Magic Bats", 2000); }
-
 // Whether the picture reaches the window at (x, y); the library updates the window on its own
-// thread, so this waits up to a second for it.
+// thread, so this waits for it.
 inline bool on_window(BITMAP* picture, int x, int y) {
     const image expected = pixels(picture);
-    return eventually([&] {
+    return within([&] {
         return match(capture(game_window(), x, y, expected.w, expected.h), expected, 0, 0) == 1.0;
     });
 }
@@ -49,7 +40,7 @@ inline bool on_window(BITMAP* picture, int x, int y) {
 inline bool move_pointer(int x, int y) {
     xdotool("mousemove --window " + std::to_string(game_window()) + " " + std::to_string(x) + " " +
             std::to_string(y));
-    return eventually([&] { return mouse_x == x && mouse_y == y; });
+    return within([&] { return mouse_x == x && mouse_y == y; });
 }
 
 // Holds a real mouse button for the life of the object.
@@ -57,11 +48,11 @@ struct held_button {
     int button;
     explicit held_button(int b) : button(b) {
         xdotool("mousedown " + std::to_string(button));
-        eventually([] { return mouse_b != 0; });
+        within([] { return mouse_b != 0; });
     }
     ~held_button() {
         xdotool("mouseup " + std::to_string(button));
-        eventually([] { return mouse_b == 0; });
+        within([] { return mouse_b == 0; });
     }
 };
 
@@ -69,11 +60,11 @@ struct held_button {
 struct held_escape {
     held_escape() {
         xdotool("keydown Escape");
-        eventually([] { return key[KEY_ESC] != 0; });
+        within([] { return key[KEY_ESC] != 0; });
     }
     ~held_escape() {
         xdotool("keyup Escape");
-        eventually([] { return key[KEY_ESC] == 0; });
+        within([] { return key[KEY_ESC] == 0; });
     }
 };
 
@@ -81,14 +72,14 @@ struct held_escape {
 // the button go down and up again before the game reads it.
 inline void quick_click(int button) {
     xdotool("mousedown " + std::to_string(button));
-    eventually([] { return mouse_b != 0; });
+    within([] { return mouse_b != 0; });
     xdotool("mouseup " + std::to_string(button));
-    eventually([] { return mouse_b == 0; });
+    within([] { return mouse_b == 0; });
 }
 
 inline void quick_escape() {
     xdotool("keydown Escape");
-    eventually([] { return key[KEY_ESC] != 0; });
+    within([] { return key[KEY_ESC] != 0; });
     xdotool("keyup Escape");
-    eventually([] { return key[KEY_ESC] == 0; });
+    within([] { return key[KEY_ESC] == 0; });
 }

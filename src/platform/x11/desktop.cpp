@@ -1,0 +1,78 @@
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "platform.h"
+
+namespace {
+
+// The dots an inch at which a desktop shows its programs at their own size.
+constexpr int plain_dpi = 96;
+
+// A positive number such as "2", "1.5" or "144.0", in hundredths; decimals past the second
+// are dropped. Nothing else is a number here.
+std::optional<long> hundredths(std::string_view text) {
+    long whole = 0, part = 0;
+    int decimals = 0;
+    std::size_t n = 0;
+    for (; n < text.size() && text[n] >= '0' && text[n] <= '9' && whole < 100000; ++n)
+        whole = whole * 10 + (text[n] - '0');
+    if (n == 0) return std::nullopt;
+    if (n < text.size() && text[n] == '.') {
+        for (++n; n < text.size() && text[n] >= '0' && text[n] <= '9'; ++n) {
+            if (decimals < 2) part = part * 10 + (text[n] - '0');
+            decimals += decimals < 2;
+        }
+    }
+    if (n != text.size()) return std::nullopt;
+    for (; decimals < 2; ++decimals) part *= 10;
+    const long value = whole * 100 + part;
+    return value > 0 ? std::optional<long>(value) : std::nullopt;
+}
+
+// Xft.dpi as Xft itself finds it in the server's resources (RESOURCE_MANAGER, set by the desktop
+// or xrdb): 96 is the plain size, 144 one and a half times it.
+std::optional<long> scale_of_xft_dpi() {
+    Display* x = XOpenDisplay(nullptr);
+    if (!x) return std::nullopt;
+    std::optional<long> scale;
+    if (const char* resources = XResourceManagerString(x)) {
+        XrmInitialize();
+        XrmDatabase database = XrmGetStringDatabase(resources);
+        char* type = nullptr;
+        XrmValue value{};
+        if (database && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
+            value.addr) {
+            const std::optional<long> dpi = hundredths(value.addr);
+            if (dpi) scale = (*dpi + plain_dpi / 2) / plain_dpi;
+        }
+        if (database) XrmDestroyDatabase(database);
+    }
+    XCloseDisplay(x);
+    return scale;
+}
+
+}  // namespace
+
+// GDK_SCALE wins, as it does for GTK programs; then Xft.dpi.
+int desktop_scale() {
+    const char* gdk = std::getenv("GDK_SCALE");
+    std::optional<long> scale = gdk ? hundredths(gdk) : std::nullopt;
+    if (!scale) scale = scale_of_xft_dpi();
+    if (!scale) return 100;
+    return static_cast<int>(std::min(*scale, 100000L));
+}
+
+// The XDG rule: $XDG_CONFIG_HOME when it is an absolute path, otherwise ~/.config.
+std::filesystem::path settings_folder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return config;
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return std::filesystem::path(home) / ".config";
+    return {};
+}

@@ -1,0 +1,152 @@
+#include "settings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform.h"
+#include "view.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Far more than the game writes: anything larger is not its file.
+constexpr std::size_t largest_file = 4096;
+
+void say(const std::string& what) { std::fprintf(stderr, "magicbats: %s\n", what.c_str()); }
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// One "name = value" line into the settings; false when it is not one the game understands.
+// Names it does not know, from a later version, are passed over.
+bool read_line(std::string_view line, settings& values) {
+    line = trimmed(line);
+    if (line.empty() || line[0] == '#') return true;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return false;
+    const std::string_view name = trimmed(line.substr(0, equals));
+    const std::string_view value = trimmed(line.substr(equals + 1));
+    if (name == "fullscreen") {
+        if (value != "yes" && value != "no") return false;
+        values.fullscreen = value == "yes";
+    } else if (name == "scale") {
+        values.scale = read_scale(value);
+        if (!values.scale) return false;
+    } else if (name.empty() || name.find_first_of(" \t") != std::string_view::npos) {
+        return false;
+    }
+    return true;
+}
+
+// The file's bytes, or the reason they cannot be had.
+std::optional<std::string> contents(const fs::path& file, std::string& problem) {
+    std::FILE* f = std::fopen(file.string().c_str(), "rb");
+    if (!f) {
+        problem = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string bytes(largest_file + 1, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    const bool failed = std::ferror(f);
+    const int error = errno;
+    std::fclose(f);
+    if (failed) {
+        problem = std::strerror(error);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::string text_of(const settings& values) {
+    std::string text = "# Magic Bats: how it was last shown (see magicbats(6)).\n";
+    if (values.fullscreen)
+        text += std::string("fullscreen = ") + (*values.fullscreen ? "yes" : "no") + "\n";
+    if (values.scale) text += "scale = " + scale_text(*values.scale) + "\n";
+    return text;
+}
+
+// A name of its own beside the file, so two games saving at once never share one.
+fs::path new_file_beside(const fs::path& file) {
+    std::random_device random;
+    std::ostringstream name;
+    name << file.filename().string() << '.' << std::hex << random() << random() << ".new";
+    return file.parent_path() / name.str();
+}
+
+}  // namespace
+
+fs::path settings_file() {
+    const fs::path folder = settings_folder();
+    return folder.empty() ? folder : folder / "magicbats" / "settings";
+}
+
+std::optional<settings> read_settings(const fs::path& file) {
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (status.type() == fs::file_type::not_found) return settings{};
+    if (error || status.type() != fs::file_type::regular) {
+        say("cannot read " + file.string() + ": " +
+            (error ? error.message() : std::string("not a regular file")) + "; using the defaults");
+        return std::nullopt;
+    }
+    std::string problem;
+    const std::optional<std::string> bytes = contents(file, problem);
+    if (!bytes) {
+        say("cannot read " + file.string() + ": " + problem + "; using the defaults");
+        return std::nullopt;
+    }
+    settings values;
+    if (bytes->size() > largest_file || bytes->find('\0') != std::string::npos) {
+        say(file.string() + " is damaged: not a settings file; using the defaults");
+        return settings{};
+    }
+    std::istringstream lines(*bytes);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (!read_line(line, values)) {
+            say(file.string() + " is damaged at line " + std::to_string(number) +
+                "; using the defaults");
+            return settings{};
+        }
+    }
+    return values;
+}
+
+bool write_settings(const fs::path& file, const settings& values) {
+    const auto cannot = [&](const std::string& why) {
+        say("cannot save the settings in " + file.string() + ": " + why);
+        return false;
+    };
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    if (error) return cannot(error.message());
+    const fs::path fresh = new_file_beside(file);
+    std::FILE* f = std::fopen(fresh.string().c_str(), "wb");
+    if (!f) return cannot(std::strerror(errno));
+    const std::string text = text_of(values);
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const int write_error = errno;
+    const bool closed = std::fclose(f) == 0;
+    const int close_error = errno;
+    if (!written || !closed) {
+        fs::remove(fresh, error);
+        return cannot(std::strerror(written ? close_error : write_error));
+    }
+    fs::rename(fresh, file, error);
+    if (error) {
+        const std::string why = error.message();
+        fs::remove(fresh, error);
+        return cannot(why);
+    }
+    return true;
+}

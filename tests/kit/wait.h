@@ -1,0 +1,31 @@
+#pragma once
+
+// The one wait of the tests: poll until what is looked for holds.
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+// How long a test waits for something that should happen: long enough for a slow or busy
+// machine, and spent only when it does not happen.
+inline constexpr std::chrono::milliseconds patience{5000};
+
+// A failed X request, such as reading a window that is being made or re-made: the tests' X
+// helpers throw it, and a poll takes it for "not yet".
+struct x_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Polls until done() holds or limit has passed; whether it held.
+template <typename F>
+bool within(F done, std::chrono::milliseconds limit = patience) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        try {
+            if (done()) return true;
+        } catch (const x_error&) {
+        }
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// Helpers that reach the real X display the tests run under: windows, pointer, pixels. A failed
+// request throws x_error with the error's text.
+
+#include <string>
+#include <vector>
+
+#include "image.h"
+#include "wait.h"
+
+// One connection to the display, held open for the life of the object: while it stays, the
+// server always has a client and never resets, which would drop a client still connecting.
+class held_connection {
+  public:
+    held_connection();  // x_error if the display accepts none
+    ~held_connection();
+    held_connection(const held_connection&) = delete;
+    held_connection& operator=(const held_connection&) = delete;
+
+  private:
+    void* display_;
+};
+
+// Runs xdotool with the arguments; true when it succeeded.
+bool xdotool(const std::string& args);
+
+// The window with this title, waiting up to timeout_ms for it to appear; 0 if none.
+unsigned long wait_for_window(const std::string& title, int timeout_ms);
+
+// Sends the close request a window manager's close button sends (WM_DELETE_WINDOW).
+void send_close_request(unsigned long window);
+
+// A window's property of 32-bit CARDINALs (such as _NET_WM_ICON); empty if it has none.
+std::vector<unsigned long> cardinal_property(unsigned long window, const std::string& name);
+
+// A block of the window's pixels as they are on the screen.
+image capture(unsigned long window, int x, int y, int w, int h);
+
+// A window's place on the screen and its size.
+struct placement {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const placement&) const = default;
+};
+placement placement_of(unsigned long window);
+
+// The size of the display's screen, as a placement at its corner.
+placement screen_of_display();
+
+// Whether a window manager has announced itself on the display (_NET_SUPPORTING_WM_CHECK).
+bool window_manager_running();
+
+// Whether the window manager keeps the window iconified (WM_STATE Iconic).
+bool iconic(unsigned long window);
+// Whether the window is mapped and all its parents are: it can be seen and captured.
+bool viewable(unsigned long window);
+
+// The maps of a window as another client sees them: one for each graphics mode the game
+// switches to, since the library unmaps the window and maps it again for each.
+class window_maps {
+  public:
+    explicit window_maps(unsigned long window);  // x_error if the display accepts none
+    ~window_maps();
+    window_maps(const window_maps&) = delete;
+    window_maps& operator=(const window_maps&) = delete;
+    // The maps since the watch began.
+    int count();
+
+  private:
+    void* display_;
+    unsigned long window_;
+    int count_ = 0;
+};
