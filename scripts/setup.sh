@@ -8,7 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 
 game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev
-  libxrandr-dev)
+  libxrandr-dev libxrender-dev)
 test=("${game[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
   imagemagick valgrind desktop-file-utils appstream man-db openbox
   icewm x11-xserver-utils libxres-dev

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // What each platform does for the game, kept apart from the game's own steps: the library's
 // start, the window's name and icons, getting a frame onto the window, the pointer, full screen,
@@ -11,7 +12,16 @@
 //
 // The shell relies on one thing of every platform: the screen bitmap's rows hold the window's
 // image in memory, in the back buffer's format, so it compares a frame with them and scales
-// straight into them.
+// straight into them; except where the display server scales the picture itself (see
+// start_server_scaling), when they hold only the bars around it.
+
+// A monitor's place and size on the desktop, or a block of a window, in pixels.
+struct screen_area {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const screen_area&) const = default;
+};
+
+struct BITMAP;
 
 // Starts the library on its defaults (no allegro.cfg is read) with the platform's own input
 // handling and timer thread; returns allegro_init's result. Throws std::runtime_error when the
@@ -34,6 +44,28 @@ void send_window_requests();
 // scaler), which the library's drawing calls would otherwise have shown.
 void present_screen_block(int x, int y, int w, int h);
 
+// Whether the display server itself scales the picture onto its place on the window, keeping
+// the unscaled picture: the screen bitmap then holds only the bars around the place, and each
+// exposed part of the window is shown again by the server. Call after each graphics mode, with
+// the picture's size and its place. False where the server cannot (a remote display, no such
+// extension, another pixel format) or would not show the scaler's very pixels (where it blends
+// them): the shell scales then.
+bool start_server_scaling(int picture_w, int picture_h, const screen_area& place);
+// Shows rows [first, end) of the picture, a 32-bit bitmap in the screen's format, scaled into its
+// place; send_window_requests sends it on.
+void present_scaled_rows(BITMAP* picture, int first, int end);
+// Call before each graphics mode and at the end; safe when the server does not scale.
+void stop_server_scaling();
+// For the check build: what the window shows of the picture's place while the server scales,
+// read back into a bitmap of the place's size. In the place's coordinates: the part on the screen
+// (none while the window is not shown), and the blocks of it under other windows, which show
+// those windows' pixels.
+struct shown_picture {
+    screen_area part;
+    std::vector<screen_area> covered;
+};
+shown_picture read_shown_picture(BITMAP* into);
+
 // Call after each show_mouse(screen): sends the requests and removes what the library left
 // running for a pointer the platform draws itself.
 void pointer_shown();
@@ -53,11 +85,6 @@ int desktop_scale();
 // none.
 std::filesystem::path settings_folder();
 
-// A monitor's place and size on the desktop, in pixels.
-struct screen_area {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool operator==(const screen_area&) const = default;
-};
 // The monitor full screen starts on: the desktop's primary one (or its first, or the whole
 // desktop when it reports none).
 screen_area primary_monitor();
