@@ -4,10 +4,11 @@
 #   setup.sh test      that, and the tests, the soak, the benchmark and the install checks
 #   setup.sh package   that, and the Debian packaging tools, lintian and autopkgtest
 #   setup.sh cross     the test set, and the cross compilers and qemu-user for other architectures
+#   setup.sh windows   the test set, and mingw-w64, Wine, NSIS and GoogleTest's source for Windows
 source "$(dirname "$0")/lib.sh"
 
-game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev libxcursor-dev
-  libxrandr-dev)
+game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev
+  libxrandr-dev libxrender-dev libxcursor-dev)
 test=("${game[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
   imagemagick valgrind desktop-file-utils appstream man-db openbox
   icewm x11-xserver-utils libxres-dev libxfixes-dev x11-apps
@@ -15,13 +16,17 @@ test=("${game[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
   g++-s390x-linux-gnu qemu-user-static)
 package=("${test[@]}" dpkg-dev debhelper fakeroot lintian autopkgtest)
 cross=("${test[@]}" file)
+# wine64 runs 64-bit programs; wine brings the wine, wineboot and wineserver commands.
+windows=("${test[@]}" g++-mingw-w64-x86-64-posix wine wine64 nsis googletest inotify-tools
+  dpkg-dev patch ca-certificates)
 
 case "${1:-game}" in
   game) packages=("${game[@]}") ;;
   test) packages=("${test[@]}") ;;
   package) packages=("${package[@]}") ;;
   cross) packages=("${cross[@]}") ;;
-  *) echo "usage: $0 [game|test|package|cross]" >&2; exit 2 ;;
+  windows) packages=("${windows[@]}") ;;
+  *) echo "usage: $0 [game|test|package|cross|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

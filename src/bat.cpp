@@ -1,9 +1,9 @@
 #include "bat.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "layout.h"
+#include "random.h"
 #include "shell.h"
 
 namespace {
@@ -15,9 +15,9 @@ static_assert(first_frame[bat_frames.digit_index()] == '1' && first_frame.back()
 // The draws land in x, y, frame order; a respawn draws them the other way round.
 Bat::Bat() {
     alive = true;
-    x = static_cast<float>(std::rand() % window_w + window_w);
-    y = static_cast<float>(std::rand() % bat_start_rows);
-    frame = std::rand() % bat_start_frames + '1';
+    x = static_cast<float>(random_number() % window_w + window_w);
+    y = static_cast<float>(random_number() % bat_start_rows);
+    frame = random_number() % bat_start_frames + '1';
     std::copy(first_frame.begin(), first_frame.end(), frame_name);
     // Frame 1 is shown whatever frame says, until the first flap().
     frame_picture = load_picture(frame_name);
@@ -27,10 +27,10 @@ Bat::Bat() {
 void Bat::update() {
     if (x < -static_cast<float>(frame_picture->w) || !alive) {
         flying = false;
-        frame = std::rand() % bat_start_frames + '1';
-        y = static_cast<float>(std::rand() % bat_respawn_rows);
+        frame = random_number() % bat_start_frames + '1';
+        y = static_cast<float>(random_number() % bat_respawn_rows);
         alive = true;
-        x = static_cast<float>(std::rand() % window_w + window_w);
+        x = static_cast<float>(random_number() % window_w + window_w);
     }
     if (flying) {
         x -= 5.0f;

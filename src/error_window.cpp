@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <sstream>
 
 #include "input.h"
@@ -104,7 +105,9 @@ bool closing_key_typed() {
 
 bool open_window(const layout& l) {
     name_window();
-    if (start_library() != 0 || install_keyboard() != 0 || install_mouse() < 0) return false;
+    // A quit signal before the library started leaves it unstarted: nothing to show then.
+    if (start_library() != 0 || quit_requested() || install_keyboard() != 0 || install_mouse() < 0)
+        return false;
     enable_hardware_cursor();
     set_color_depth(32);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w, l.h, 0, 0) != 0) return false;
@@ -169,8 +172,12 @@ std::vector<std::string> wrap_text(const std::string& text, int columns) {
     return lines;
 }
 
+// A display that does not answer, or refuses the game, has no window to show either.
 void run_error_window(const std::string& text) {
     const layout l = lay_out(text);
-    if (open_window(l)) show_until_closed(l);
+    try {
+        if (open_window(l)) show_until_closed(l);
+    } catch (const std::exception&) {
+    }
     allegro_exit();
 }

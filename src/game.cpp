@@ -1,11 +1,11 @@
 #include "game.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 
 #include "input.h"
 #include "platform.h"
+#include "random.h"
 #include "shell.h"
 #include "ticks.h"
 
@@ -92,7 +92,7 @@ game_state start_game(unsigned seed) {
     game.background = load_picture("Data\\hatter1.bmp");
     game.background_masked = has_mask_colour(game.background.get());
     std::copy(first_frame.begin(), first_frame.end(), game.wizard_frame_name);
-    std::srand(seed);
+    seed_random(seed);
     game.wizard_picture = load_picture(game.wizard_frame_name);
     game.balls.reserve(ball_count);
     for (int n = 0; n < ball_count; ++n) game.balls.emplace_back();

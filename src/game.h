@@ -25,7 +25,8 @@ struct game_state {
     std::vector<Bat> bats;
 };
 
-// Loads the pictures, seeds rand() with seed, builds the balls and bats, starts the ticks.
+// Loads the pictures, seeds the random numbers (seed_random) with seed, builds the balls and bats,
+// starts the ticks.
 game_state start_game(unsigned seed);
 // One game frame: shot tick, hits, wizard, background, balls, bats, present.
 void game_frame(game_state& game);

@@ -55,7 +55,7 @@ void print_usage(FILE* to) {
         "or damaged or the display cannot be used; 2 for an unknown argument or a\n"
         "bad value; "
         "128+N when signal N ended it.\n",
-        remembered_in().c_str(), MAGICBATS_DATA_DIR);
+        remembered_in().c_str(), installed_picture_folder(MAGICBATS_DATA_DIR).c_str());
 }
 
 int bad_argument(const std::string& what) {
@@ -138,6 +138,7 @@ int quit_status() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    take_quit_signals();
     reopen_closed_standard_files();
     // The error window, started by a game that could not go on.
     if (argc == 3 && std::strcmp(argv[1], show_error_argument) == 0) {
@@ -147,11 +148,12 @@ int main(int argc, char** argv) {
     const request asked = read_arguments(argc, argv);
     if (asked.status >= 0) return asked.status;
     try {
-        choose_picture_folder(MAGICBATS_DATA_DIR);
+        choose_picture_folder(installed_picture_folder(MAGICBATS_DATA_DIR));
         // Bad pictures are caught here, before the library's loader could trip over them.
         check_all_pictures();
-        start_graphics(window_w, window_h, with_settings(asked.display));
-        run_menu();
+        // A quit asked during start-up skips what is left of it.
+        if (!quit_requested()) start_graphics(window_w, window_h, with_settings(asked.display));
+        if (!quit_requested()) run_menu();
     } catch (const std::exception& e) {
         // Shut the window first, so nothing is left frozen on screen while this is written.
         stop_graphics();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // What each platform does for the game, kept apart from the game's own steps: the library's
 // start, the window's name and icons, getting a frame onto the window, the pointer, full screen,
@@ -11,11 +12,23 @@
 //
 // The shell relies on one thing of every platform: the screen bitmap's rows hold the window's
 // image in memory, in the back buffer's format, so it compares a frame with them and scales
-// straight into them.
+// straight into them; except where the display server scales the picture itself (see
+// start_server_scaling), when they hold only the bars around it.
+
+// A monitor's place and size on the desktop, or a block of a window, in pixels.
+struct screen_area {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const screen_area&) const = default;
+};
+
+struct BITMAP;
 
 // Starts the library on its defaults (no allegro.cfg is read) with the platform's own input
 // handling and timer thread, and the desktop's own pointer over the window instead of the
-// library's arrow; returns allegro_init's result.
+// library's arrow; returns allegro_init's result. Throws std::runtime_error when the
+// display does not answer within a few seconds or refuses the connection. The quit signals keep
+// their meaning through it; when one comes before the library is started, returns 0 without
+// starting it (quit_requested tells).
 int start_library();
 
 // Names the window the library is about to open and gives it the game's icon, so that a desktop
@@ -31,6 +44,28 @@ void send_window_requests();
 // Shows on the window a block of the screen whose rows were written straight into memory (by the
 // scaler), which the library's drawing calls would otherwise have shown.
 void present_screen_block(int x, int y, int w, int h);
+
+// Whether the display server itself scales the picture onto its place on the window, keeping
+// the unscaled picture: the screen bitmap then holds only the bars around the place, and each
+// exposed part of the window is shown again by the server. Call after each graphics mode, with
+// the picture's size and its place. False where the server cannot (a remote display, no such
+// extension, another pixel format) or would not show the scaler's very pixels (where it blends
+// them): the shell scales then.
+bool start_server_scaling(int picture_w, int picture_h, const screen_area& place);
+// Shows rows [first, end) of the picture, a 32-bit bitmap in the screen's format, scaled into its
+// place; send_window_requests sends it on.
+void present_scaled_rows(BITMAP* picture, int first, int end);
+// Call before each graphics mode and at the end; safe when the server does not scale.
+void stop_server_scaling();
+// For the check build: what the window shows of the picture's place while the server scales,
+// read back into a bitmap of the place's size. In the place's coordinates: the part on the screen
+// (none while the window is not shown), and the blocks of it under other windows, which show
+// those windows' pixels.
+struct shown_picture {
+    screen_area part;
+    std::vector<screen_area> covered;
+};
+shown_picture read_shown_picture(BITMAP* into);
 
 // Call after each show_mouse(screen): sends the requests and removes what the library left
 // running for a pointer the platform draws itself.
@@ -51,11 +86,6 @@ int desktop_scale();
 // none.
 std::filesystem::path settings_folder();
 
-// A monitor's place and size on the desktop, in pixels.
-struct screen_area {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool operator==(const screen_area&) const = default;
-};
 // The monitor full screen starts on: the desktop's primary one (or its first, or the whole
 // desktop when it reports none).
 screen_area primary_monitor();
@@ -73,25 +103,24 @@ bool fullscreen_key_down();
 // Shows it as a plain window again, after full screen.
 void show_as_plain_window();
 
+// The folder of the installed pictures: the configured one, or where the platform's games keep
+// them, such as Data beside a Windows .exe wherever it was installed.
+std::string installed_picture_folder(const std::string& configured);
+
 // Reopens closed standard files (input, output, error) on the null device.
 void reopen_closed_standard_files();
 
-// Which of the quit signals the parent ignored: those stay ignored.
-struct ignored_signals {
-    unsigned mask = 0;
-};
-// Call before the library starts, which takes the signals over.
-ignored_signals save_ignored_signals();
 // Makes the quit signals (or the platform's like, such as a console's Ctrl-C) end the program the
-// way the close button does (request_quit).
-void install_quit_signals(ignored_signals ignored_at_start);
+// way the close button does (request_quit), from now to the end, the library's start and
+// shut-down included; a signal the parent ignored stays ignored. Call first thing in main.
+void take_quit_signals();
 
 // Ends the program at once, with one line on stderr and status 1, when the connection to the
 // display is lost or another program destroys the game's window. Call once the window is open.
 void install_lost_display_handlers();
 
-// Watches the game's window and pauses the frames (pause_frames) while it is minimised. Call once
-// the window is open.
+// Watches the game's window and pauses the frames (pause_frames) while it is minimised and cannot
+// be seen. Call once the window is open.
 void start_window_watch();
 // Ends the watch; safe when none runs.
 void stop_window_watch();

@@ -63,12 +63,6 @@ void check_window_image() {
 }
 #endif
 
-void say_present_path() {
-#ifdef MAGICBATS_DEBUG
-    std::fprintf(stderr, "present: %s\n", present_path());
-#endif
-}
-
 // Where the picture is on the window now, the monitor it covers in full screen, and the window
 // F11 returns to from full screen.
 view shown = window_view(whole_scale);
@@ -81,10 +75,46 @@ picture_scaler scaler;
 // The last frame presented on a scaled window, unscaled: the window's image holds it only
 // scaled. Null until the first present after a new graphics mode, which scales every row.
 BITMAP* last_presented = nullptr;
+// Whether the display server scales the picture onto the window, from its own copy of it.
+bool server_scales = false;
+#ifdef MAGICBATS_CHECK_PRESENT
+// What the server shows of the picture's place, read back after each present.
+BITMAP* shown_picture = nullptr;
+#endif
 
 void forget_last_presented() {
     if (last_presented) destroy_bitmap(last_presented);
     last_presented = nullptr;
+}
+
+// Before a new graphics mode, or the end: the server's copy and the scaled place go.
+void forget_scaled_picture() {
+    stop_server_scaling();
+    server_scales = false;
+#ifdef MAGICBATS_CHECK_PRESENT
+    if (shown_picture) destroy_bitmap(shown_picture);
+    shown_picture = nullptr;
+#endif
+    if (scaled) destroy_bitmap(scaled);
+    scaled = nullptr;
+    forget_last_presented();
+}
+
+// The server scales when it can; the scaler here does otherwise.
+void choose_scaling(const view& next) {
+    server_scales =
+        start_server_scaling(back_buffer->w, back_buffer->h, {next.x, next.y, next.w, next.h});
+#ifdef MAGICBATS_CHECK_PRESENT
+    if (server_scales && !(shown_picture = create_bitmap(next.w, next.h)))
+        throw graphics_error("cannot check the scaled picture: out of memory");
+#endif
+}
+
+void say_present_path() {
+#ifdef MAGICBATS_DEBUG
+    std::fprintf(stderr, "present: %s%s\n", present_path(),
+                 server_scales ? "; the picture scaled by the display server" : "");
+#endif
 }
 
 std::string size_text(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
@@ -99,9 +129,7 @@ int window_coordinate(int at, int offset, int size, int picture_size) {
 void open_view(const view& next, const screen_area& monitor = {}) {
     const bool had_pointer = _mouse_screen != nullptr;
     const int x = pointer_x(), y = pointer_y();
-    if (scaled) destroy_bitmap(scaled);
-    scaled = nullptr;
-    forget_last_presented();
+    forget_scaled_picture();
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, next.window_w, next.window_h, 0, 0) != 0) {
         throw graphics_error("cannot open a " + size_text(next.window_w, next.window_h) +
                              " window in 32-bit colour: " + library_reason());
@@ -111,6 +139,7 @@ void open_view(const view& next, const screen_area& monitor = {}) {
     if (!is_unscaled(next) && !(scaled = create_sub_bitmap(screen, next.x, next.y, next.w, next.h)))
         throw graphics_error("cannot make the scaled picture: out of memory");
     protect_window_memory();
+    if (scaled) choose_scaling(next);
     if (next.fullscreen) {
         show_full_screen(monitor);
     } else {
@@ -178,32 +207,83 @@ row_band rows_to_present() {
     return band;
 }
 
-// The screen's rows are the window's image in memory: scaling straight into them and sending
-// the block saves a copy of the scaled picture. Only the target rows of the source rows that
-// changed are scaled and sent, nothing for an unchanged frame.
+// Only the target rows of the source rows that changed are scaled and sent, nothing for an
+// unchanged frame. The server scales them from its copy of the picture where it can; otherwise
+// the screen's rows are the window's image in memory: scaling straight into them and sending the
+// block saves a copy of the scaled picture.
 void present_scaled() {
     const row_band band = rows_to_present();
     if (band.first == band.end) return;
-    const row_band rows = scaler.scale_rows(back_buffer, scaled, band);
-    present_screen_block(shown.x, shown.y + rows.first, shown.w, rows.end - rows.first);
+    if (server_scales) {
+        present_scaled_rows(back_buffer, band.first, band.end);
+    } else {
+        const row_band rows = scaler.scale_rows(back_buffer, scaled, band);
+        present_screen_block(shown.x, shown.y + rows.first, shown.w, rows.end - rows.first);
+    }
     send_window_requests();
 }
 
 #ifdef MAGICBATS_CHECK_PRESENT
-// The check build: after every scaled present the picture's place on the window's image must be
-// what scaling the whole back buffer gives, and the kept frame the back buffer itself.
+struct pixel_at {
+    int x = -1, y = -1;
+};
+
+bool covered(const std::vector<screen_area>& blocks, int x, int y) {
+    return std::any_of(blocks.begin(), blocks.end(), [&](const screen_area& b) {
+        return x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
+    });
+}
+
+// The first pixel of `part` of the picture's place, outside the covered blocks, whose colour bits
+// differ from `expected`'s; none: x is -1.
+pixel_at first_wrong_pixel(BITMAP* place, BITMAP* expected, const screen_area& part,
+                           const std::vector<screen_area>& covered_blocks,
+                           std::uint32_t colour_bits) {
+    for (int y = part.y; y < part.y + part.h; ++y) {
+        const auto* want = reinterpret_cast<const std::uint32_t*>(expected->line[y]);
+        const auto* out = reinterpret_cast<const std::uint32_t*>(place->line[y]);
+        for (int x = part.x; x < part.x + part.w; ++x) {
+            if (((out[x] ^ want[x]) & colour_bits) == 0 || covered(covered_blocks, x, y)) continue;
+            return {x, y};
+        }
+    }
+    return {};
+}
+
+// What the server shows: an expose (another window gone, the window just placed) may have
+// cleared a block the input thread has not painted again yet, so a wrong pixel is read again
+// for a while before it counts.
+pixel_at first_wrong_shown_pixel(BITMAP* expected) {
+    const std::uint32_t colour_bits = static_cast<std::uint32_t>(makecol32(255, 255, 255));
+    pixel_at wrong;
+    for (int tries = 0; tries < 25; ++tries) {
+        if (tries > 0) rest(20);
+        const struct shown_picture shown = read_shown_picture(shown_picture);
+        wrong = first_wrong_pixel(shown_picture, expected, shown.part, shown.covered, colour_bits);
+        if (wrong.x < 0) break;
+    }
+    return wrong;
+}
+
+// The check build: after every scaled present the picture's place, on the window's image or as
+// the server shows it, must be what scaling the whole back buffer gives, and the kept frame the
+// back buffer itself.
 void check_scaled_image() {
     // What a whole scale of the back buffer shows, by a scaler of its own.
     BITMAP* whole = create_bitmap(scaled->w, scaled->h);
     if (!whole) std::abort();
     picture_scaler().scale(back_buffer, whole);
-    for (int y = 0; y < scaled->h; ++y) {
-        if (std::memcmp(whole->line[y], scaled->line[y], sizeof(std::uint32_t) * scaled->w) == 0)
-            continue;
-        std::fprintf(stderr, "present: the scaled window's row %d differs from a whole scale\n", y);
+    const pixel_at wrong =
+        server_scales ? first_wrong_shown_pixel(whole)
+                      : first_wrong_pixel(scaled, whole, {0, 0, scaled->w, scaled->h}, {}, ~0u);
+    destroy_bitmap(whole);
+    if (wrong.x >= 0) {
+        std::fprintf(stderr,
+                     "present: the scaled window's row %d differs from a whole scale at column "
+                     "%d\n",
+                     wrong.y, wrong.x);
         std::abort();
     }
-    destroy_bitmap(whole);
     for (int y = 0; y < back_buffer->h; ++y) {
         if (!row_differs(last_presented, y,
                          back_buffer->w * static_cast<int>(sizeof(std::uint32_t))))
@@ -217,9 +297,10 @@ void check_scaled_image() {
 }  // namespace
 
 void start_graphics(int resx, int resy, display_choice choice) {
-    const ignored_signals ignored = save_ignored_signals();
     name_window();
     if (start_library() != 0) throw graphics_error("cannot start the library: " + library_reason());
+    // A quit asked while the library started: stop_graphics shuts down what did start.
+    if (quit_requested()) return;
     if (install_keyboard() != 0)
         throw graphics_error("cannot use the keyboard: " + library_reason());
     if (install_mouse() < 0) throw graphics_error("cannot use the mouse: " + library_reason());
@@ -236,15 +317,12 @@ void start_graphics(int resx, int resy, display_choice choice) {
     say_present_path();
     set_window_title("Magic Bats");
     install_input_callbacks();
-    install_quit_signals(ignored);
     send_window_requests();
 }
 
 void stop_graphics() {
     stop_window_watch();
-    if (scaled) destroy_bitmap(scaled);
-    scaled = nullptr;
-    forget_last_presented();
+    forget_scaled_picture();
     shown = window_view(whole_scale);
     shown_monitor = {};
     remember_choice = nullptr;

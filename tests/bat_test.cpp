@@ -9,6 +9,7 @@
 #include "allegro_helpers.h"
 #include "layout.h"
 #include "picture_table.h"
+#include "random.h"
 #include "shell.h"
 
 namespace {
@@ -42,18 +43,19 @@ constexpr unsigned seeds = 3000;
 
 }  // namespace
 
-// Recorded with glibc's rand(), which the replay relies on too: seed 7 draws 1045618677,
-// 1863967299, 1272579899 and seed 11 draws 1989311423, 1130649494, 665249397. A new bat takes
-// them as x, y, frame; a respawn as frame, y, x: in another order it would land elsewhere.
+// Recorded with glibc's rand(), whose sequence the game draws (random.h), as the replay does:
+// seed 7 draws 1045618677, 1863967299, 1272579899 and seed 11 draws 1989311423, 1130649494,
+// 665249397. A new bat takes them as x, y, frame; a respawn as frame, y, x: in another order it
+// would land elsewhere.
 TEST(bat, a_seeded_bat_lands_where_the_recorded_draws_put_it) {
-    std::srand(7);
+    seed_random(7);
     Bat bat;
     EXPECT_EQ(of(bat), (landing{1077, 159, '4'}));
     EXPECT_FALSE(bat.flying);
     EXPECT_TRUE(bat.alive);
     EXPECT_EQ(bat.frame_name, std::string(stored_folder) + frame_file(bat_frames, 1));
     EXPECT_TRUE(shows_frame(bat.frame_picture.get(), '1')) << "frame 1 until the first flap";
-    std::srand(11);
+    seed_random(11);
     Bat other;
     EXPECT_EQ(of(other), (landing{1023, 194, '2'}));
 
@@ -63,10 +65,10 @@ TEST(bat, a_seeded_bat_lands_where_the_recorded_draws_put_it) {
     bat.x = window_w / 2;
     bat.alive = false;
     BITMAP* before = bat.frame_picture.get();
-    std::srand(7);
+    seed_random(7);
     bat.update();
     EXPECT_EQ(of(bat), (landing{1499, 299, '6'}));
-    std::srand(11);
+    seed_random(11);
     bat.alive = false;
     bat.update();
     EXPECT_EQ(of(bat), (landing{1397, 494, '2'}));
@@ -83,9 +85,9 @@ TEST(bat, new_and_respawned_bats_cover_their_ranges_and_never_leave_them) {
     spread fresh, again;
     Bat bat;
     for (unsigned seed = 0; seed < seeds; ++seed) {
-        std::srand(seed);
+        seed_random(seed);
         fresh.add(of(Bat()));
-        std::srand(seed);
+        seed_random(seed);
         bat.alive = false;
         bat.update();
         again.add(of(bat));

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -184,6 +185,33 @@ TEST(desktop, iconified_the_close_button_and_a_quit_signal_still_end_it) {
             EXPECT_EQ(run.game.errors(), "");
         }
     });
+}
+
+// Minimised, then the window manager gone: the server maps the window again, but WM_STATE stays
+// Iconic, with no one left to change it.
+TEST(desktop, iconified_then_the_window_manager_gone_the_frames_go_on_and_exit_works) {
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(std::string("openbox ended with ") + strsignal(signal));
+        in_menu_and_in_game([signal](bool in_game) {
+            watched_game run;
+            ASSERT_NO_FATAL_FAILURE(open_and_iconify(run, in_game));
+            const unsigned long w = run.w;
+            run.display.kill_window_manager(signal);
+            ASSERT_TRUE(within([&] { return viewable(w); }));
+            EXPECT_TRUE(iconic(w));
+            EXPECT_GT(run.opens.count(patience, true), 0) << "shown again, the frames run again";
+            if (in_game) {
+                point(w, play_x, low_row);
+                EXPECT_TRUE(wizard_at(w, low_row));
+                xdotool("key Escape");
+            }
+            point(w, start_button.middle_x, start_button.middle_y());
+            EXPECT_TRUE(shows_lit(w, start_button));
+            click(w, exit_button);
+            EXPECT_EQ(run.game.wait_exit(), 0);
+            EXPECT_EQ(run.game.errors(), "");
+        });
+    }
 }
 
 TEST(desktop, a_failure_is_shown_in_a_message_window_only_when_the_launcher_asks) {

@@ -17,6 +17,10 @@
 #include "x11.h"
 #include "x11_resources.h"
 
+// After GoogleTest: Xlib defines None and Bool as macros.
+#include <X11/Xlib.h>
+#include <signal.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -84,6 +88,76 @@ TEST_P(full_screen,
 INSTANTIATE_TEST_SUITE_P(screens, full_screen, ::testing::ValuesIn(screens), [](const auto& info) {
     return std::to_string(info.param.size.w) + "x" + std::to_string(info.param.size.h);
 });
+
+namespace {
+
+// Full screen on 1280 x 720, 1.2 times: the game's scaler picks nearest there, so the X server
+// scales the picture itself.
+const screen_case server_scaled{{1280, 720}, {160, 0, 960, 720}};
+
+// A plain window of another client over a block of the screen, outside the window manager's
+// reach (override-redirect), for its life.
+class covering_window {
+  public:
+    covering_window(int x, int y, int w, int h) {
+        if (!display_) throw std::runtime_error("no X display");
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+        const Window window = XCreateWindow(display_, DefaultRootWindow(display_), x, y, w, h, 0,
+                                            CopyFromParent, InputOutput, CopyFromParent,
+                                            CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(display_, window);
+        XSync(display_, False);
+    }
+    ~covering_window() { XCloseDisplay(display_); }
+    covering_window(const covering_window&) = delete;
+    covering_window& operator=(const covering_window&) = delete;
+
+  private:
+    Display* display_ = XOpenDisplay(nullptr);
+};
+
+// The game in full screen on that screen, its menu shown with neither button lit.
+unsigned long server_scaled_menu() {
+    const unsigned long w = wait_for_window("Magic Bats", patience.count());
+    if (w == 0 || !placed(w, whole(server_scaled.size))) return 0;
+    xdotool("mousemove --window " + std::to_string(w) + " 0 0");
+    const bool shown =
+        within([&] { return pixels_off_the_scaled_menu(w, server_scaled.full) == 0; });
+    return shown ? w : 0;
+}
+
+}  // namespace
+
+// In the idle menu no frame is sent: only the game's answer to the expose paints the picture
+// again where another window lay over it.
+TEST(full_screen_server_scaled, the_picture_comes_back_whole_where_another_window_lay_over_it) {
+    private_display screen(window_manager::openbox, server_scaled.size);
+    game_process game(launch{.args = {"--fullscreen"}});
+    const unsigned long w = server_scaled_menu();
+    ASSERT_NE(w, 0u);
+    {
+        const covering_window cover(100, 100, 700, 500);
+        ASSERT_TRUE(within([&] { return pixels_off_the_scaled_menu(w, server_scaled.full) > 0; }))
+            << "the other window shows";
+    }
+    EXPECT_TRUE(within([&] { return pixels_off_the_scaled_menu(w, server_scaled.full) == 0; }));
+    send_close_request(w);
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.errors(), "");
+}
+
+TEST(full_screen_server_scaled, both_segments_are_their_owners_only_and_none_remains_after_kill_9) {
+    private_display screen(window_manager::openbox, server_scaled.size);
+    game_process game(launch{.args = {"--fullscreen"}});
+    ASSERT_NE(server_scaled_menu(), 0u);
+    EXPECT_EQ(segment_modes(game.pid()), (std::vector<unsigned>{01600, 01600}))
+        << "the window's image and the picture the server scales";
+    kill(game.pid(), SIGKILL);
+    EXPECT_EQ(game.wait_exit(), game_process::killed + SIGKILL);
+    EXPECT_TRUE(within([&] { return segment_modes(game.pid()).empty(); }));
+}
 
 TEST(full_screen_close, the_close_request_ends_it_with_status_0_in_full_screen_and_window) {
     const screen_case& c = screens[0];

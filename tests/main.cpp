@@ -19,3 +19,5 @@ int main(int argc, char** argv) {
     ::testing::AddGlobalTestEnvironment(new graphics_environment);
     return RUN_ALL_TESTS();
 }
+// Windows starts a program of the library at its WinMain, which this defines.
+END_OF_MAIN()

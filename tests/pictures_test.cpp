@@ -118,10 +118,12 @@ const spoil spoils[] = {
          t.write(b);
      },
      "8-bit picture with a palette of fewer than 256 colours"},
+#ifndef _WIN32  // Windows keeps its pipes and devices out of the file system
     {"named pipe", [](bad_picture& t, bytes&) { mkfifo(t.file.c_str(), 0600); },
      "not a regular file"},
     {"device", [](bad_picture& t, bytes&) { fs::create_symlink("/dev/zero", t.file); },
      "not a regular file"},
+#endif
     {"larger than any background",
      [](bad_picture& t, bytes& b) {
          t.write(b);
@@ -144,7 +146,7 @@ TEST(picture_folder, without_data_here_the_installed_folder_is_read_and_without_
         temp_folder elsewhere("folder");
         inside_folder inside(elsewhere.path());
         choose_picture_folder(build_pictures.string());
-        EXPECT_EQ(picture_path("Data\\ember1.bmp"), (build_pictures / "ember1.bmp").string());
+        EXPECT_EQ(picture_path("Data\\ember1.bmp"), (build_pictures / "ember1.bmp").generic_string());
         EXPECT_EQ(load_picture("Data\\ember1.bmp")->w, wizard_w);
         const fs::path missing = elsewhere.path() / "installed";
         EXPECT_EQ(thrown<picture_error>([&] { choose_picture_folder(missing.string()); }),
@@ -233,6 +235,7 @@ TEST_F(bad_picture, a_file_swapped_in_after_its_read_is_never_decoded) {
              fs::rename(beside, p);
          },
          "absurd dimensions"},
+#ifndef _WIN32
         {"/dev/zero",
          [](bad_picture&, const fs::path& p) {
              const fs::path beside = p.string() + ".new";
@@ -240,6 +243,7 @@ TEST_F(bad_picture, a_file_swapped_in_after_its_read_is_never_decoded) {
              fs::rename(beside, p);
          },
          "not a regular file"},
+#endif
     };
     const image expected = read_bmp((old_cwd / "Data" / "magicball3.bmp").string());
     hook_in_place hook;

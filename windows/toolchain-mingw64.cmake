@@ -13,7 +13,10 @@ set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)
 # This file sits in windows/ of the repository; the Allegro prefix is under build/windows.
 get_filename_component(MAGICBATS_WINDOWS_ALLEGRO "${CMAKE_CURRENT_LIST_DIR}/../build/windows/allegro"
     ABSOLUTE)
-set(CMAKE_FIND_ROOT_PATH "${MAGICBATS_WINDOWS_ALLEGRO}" /usr/${MINGW_TRIPLET})
+# GoogleTest, built for Windows by scripts/build-windows.sh, beside it.
+get_filename_component(MAGICBATS_WINDOWS_GOOGLETEST "${MAGICBATS_WINDOWS_ALLEGRO}/../googletest" ABSOLUTE)
+set(CMAKE_FIND_ROOT_PATH "${MAGICBATS_WINDOWS_ALLEGRO}" "${MAGICBATS_WINDOWS_GOOGLETEST}"
+    /usr/${MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -118,6 +118,12 @@ void private_display::kill_server(int signal) {
     remove_stale_socket();
 }
 
+void private_display::kill_window_manager(int signal) {
+    kill(manager_, signal);
+    waitpid(manager_, nullptr, 0);
+    manager_ = -1;
+}
+
 void private_display::start_server(screen_size size) {
     int number[2];
     if (pipe2(number, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");

@@ -39,6 +39,9 @@ class private_display {
     private_display& operator=(const private_display&) = delete;
     // Ends the X server with this signal, as a desktop session ending would.
     void kill_server(int signal);
+    // Ends the window manager with this signal, as a crash or a log-out of it would: the server
+    // maps again the windows it had minimised.
+    void kill_window_manager(int signal);
 
   private:
     pid_t server_ = -1, manager_ = -1;

@@ -10,6 +10,16 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include <io.h>
+// Windows' C library has no mkdtemp: a unique name, then the folder, which must be new.
+inline bool make_unique_folder(std::string& name) {
+    return _mktemp_s(name.data(), name.size() + 1) == 0 && std::filesystem::create_directory(name);
+}
+#else
+inline bool make_unique_folder(std::string& name) { return mkdtemp(name.data()) != nullptr; }
+#endif
+
 // A new folder under the temporary directory; its name is unique even between two runs at once.
 class temp_folder {
   public:
@@ -17,7 +27,7 @@ class temp_folder {
         std::string name =
             (std::filesystem::temp_directory_path() / ("magicbats-" + purpose + "-XXXXXX"))
                 .string();
-        if (!mkdtemp(name.data())) throw std::runtime_error("cannot make a folder " + name);
+        if (!make_unique_folder(name)) throw std::runtime_error("cannot make a folder " + name);
         path_ = name;
     }
     ~temp_folder() {

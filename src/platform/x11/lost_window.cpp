@@ -74,17 +74,42 @@ bool iconified(Display* display, Window window, Atom wm_state) {
     return iconic;
 }
 
+// A window manager that dies leaves WM_STATE Iconic on a window that the server maps again: a
+// window that can be seen is never paused.
+bool hidden(Display* display, Window window, Atom wm_state) {
+    XWindowAttributes attributes{};
+    const bool viewable = XGetWindowAttributes(display, window, &attributes) != 0 &&
+                          attributes.map_state == IsViewable;
+    return !viewable && iconified(display, window, wm_state);
+}
+
+// What can change whether the window is hidden: its state, its mapping, its parent.
+bool shows_or_hides(const XEvent& event, Window window, Atom wm_state) {
+    switch (event.type) {
+        case PropertyNotify:
+            return event.xproperty.atom == wm_state;
+        case MapNotify:
+            return event.xmap.window == window;
+        case UnmapNotify:
+            return event.xunmap.window == window;
+        case ReparentNotify:
+            return event.xreparent.window == window;
+        default:
+            return false;
+    }
+}
+
 void read_window_events(Display* display, Window window, int stop) {
     const Atom wm_state = XInternAtom(display, "WM_STATE", False);
-    pause_frames(iconified(display, window, wm_state));
+    pause_frames(hidden(display, window, wm_state));
     pollfd waits[] = {{ConnectionNumber(display), POLLIN, 0}, {stop, POLLIN, 0}};
     for (;;) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             note_monitor_event(event);
-            if (event.type == PropertyNotify && event.xproperty.atom == wm_state)
-                pause_frames(iconified(display, window, wm_state));
+            if (shows_or_hides(event, window, wm_state))
+                pause_frames(hidden(display, window, wm_state));
             // An unchanged frame sends nothing, so no present would fail: the watch ends it. A
             // server shutting down destroys every window too: then the round trip fails first
             // and the lost display is reported instead.

@@ -1,5 +1,7 @@
+#include "signals.h"
+
 #include <fcntl.h>
-#include <signal.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +16,28 @@ constexpr int quit_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void on_quit_signal(int number) noexcept { request_quit(number); }
 
+// Which quit signals the parent ignored, read at the first call: before anything of ours or the
+// library's has replaced them.
+unsigned ignored_at_start() {
+    static const unsigned mask = [] {
+        unsigned ignored = 0;
+        for (unsigned n = 0; n < std::size(quit_signals); ++n) {
+            struct sigaction current {};
+            if (sigaction(quit_signals[n], nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+                ignored |= 1u << n;
+        }
+        return ignored;
+    }();
+    return mask;
+}
+
+sigset_t quit_signal_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : quit_signals) sigaddset(&set, s);
+    return set;
+}
+
 }  // namespace
 
 // A closed 0, 1 or 2 would be handed to the next file opened, such as the X connection, and a
@@ -24,23 +48,26 @@ void reopen_closed_standard_files() {
     }
 }
 
-ignored_signals save_ignored_signals() {
-    ignored_signals ignored;
-    for (unsigned n = 0; n < std::size(quit_signals); ++n) {
-        struct sigaction current {};
-        if (sigaction(quit_signals[n], nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
-            ignored.mask |= 1u << n;
-    }
-    return ignored;
-}
-
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT, taken over from the library.
-void install_quit_signals(ignored_signals ignored_at_start) {
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT.
+void take_quit_signals() {
+    const unsigned ignored = ignored_at_start();
     for (unsigned n = 0; n < std::size(quit_signals); ++n) {
         struct sigaction action {};
-        action.sa_handler = (ignored_at_start.mask & 1u << n) ? SIG_IGN : on_quit_signal;
+        action.sa_handler = (ignored & 1u << n) ? SIG_IGN : on_quit_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(quit_signals[n], &action, nullptr);
     }
+}
+
+// Read before the first hold, so that what the parent ignored is known before anything changes.
+quit_signals_held::quit_signals_held() {
+    ignored_at_start();
+    const sigset_t quit = quit_signal_set();
+    pthread_sigmask(SIG_BLOCK, &quit, &before_);
+}
+
+quit_signals_held::~quit_signals_held() {
+    take_quit_signals();
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }

@@ -1,0 +1,45 @@
+#include <allegro.h>
+#include <allegro/internal/aintern.h>
+#include <winalleg.h>
+
+#include "platform.h"
+#include "window_messages.h"
+
+// The library's screen drivers, replaced by one: GDI, whose screen bitmap is plain memory (the
+// shell reads the window's image in its rows and scales straight into them), with no DirectDraw
+// surface to lose and no Direct3D under it (which Wine runs on OpenGL). A static link takes the
+// program's own list instead of the library's.
+// (What the library's BEGIN_GFX_DRIVER_LIST and END_GFX_DRIVER_LIST write.)
+_DRIVER_INFO _gfx_driver_list[] = {{GFX_GDI, &gfx_gdi, TRUE}, {0, nullptr, 0}};
+
+// The game has no settings: the library runs on its defaults and reads no allegro.cfg. A file
+// named before allegro_init is only remembered, and allegro_init then reads that one instead of
+// looking for allegro.cfg: NUL, the null device, holds nothing. Config data given before
+// allegro_init would crash it instead, since it reloads the config by a file name that data has
+// not got.
+int start_library() {
+    set_config_file("NUL");
+    watch_window_messages();
+    const int result = allegro_init();
+    // The system's arrow, drawn by Windows over the window, never into the window's image.
+    if (result == 0) select_mouse_cursor(MOUSE_CURSOR_ARROW);
+    return result;
+}
+
+// The GDI driver's render timer hands the rows a drawing call marked to the window's thread to
+// paint, 70 times a second; there is nothing to send before it.
+void send_window_requests() {}
+
+// show_mouse(screen) leaves a 10 ms timer that moves the pointer the library draws; with the
+// system drawing it, that timer has nothing to do. It is the one entry of the library's timer
+// queue at 10 ms: the game's own timers run at 50 and 100 ms, the render timer at 14.
+void pointer_shown() {
+    if (!(gfx_capabilities & GFX_HW_CURSOR)) return;
+    for (int n = 0; n < MAX_TIMERS; ++n) {
+        const TIMER_QUEUE& entry = _timer_queue[n];
+        if (entry.proc && entry.speed == MSEC_TO_TIMER(10)) {
+            remove_int(entry.proc);
+            return;
+        }
+    }
+}
