@@ -1,4 +1,5 @@
-#include <windows.h>
+#include <allegro.h>
+#include <winalleg.h>
 
 #include <string>
 

@@ -1,6 +1,7 @@
+#include <allegro.h>
 #include <io.h>
 #include <signal.h>
-#include <windows.h>
+#include <winalleg.h>
 
 #include <cstdio>
 
@@ -28,8 +29,6 @@ void reopen_closed_standard_files() {
     }
 }
 
-// Whether the parent started the game with Ctrl-C ignored cannot be asked; the console's own
-// setting for its process group still holds.
-ignored_signals save_ignored_signals() { return {}; }
-
-void install_quit_signals(ignored_signals) { SetConsoleCtrlHandler(on_console_event, TRUE); }
+// A console's Ctrl-C reaches the game as SIGINT would on Linux: the loops end and the status
+// is 128 + 2. Windows has no signal to ignore at start, so there is nothing to keep.
+void take_quit_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
