@@ -154,9 +154,7 @@ TEST(full_screen_server_scaled, both_segments_are_their_owners_only_and_none_rem
     ASSERT_NE(server_scaled_menu(), 0u);
     EXPECT_EQ(segment_modes(game.pid()), (std::vector<unsigned>{01600, 01600}))
         << "the window's image and the picture the server scales";
-    kill(game.pid(), SIGKILL);
-    EXPECT_EQ(game.wait_exit(), game_process::killed + SIGKILL);
-    EXPECT_TRUE(within([&] { return segment_modes(game.pid()).empty(); }));
+    expect_kill_leaves_no_segment(game);
 }
 
 TEST(full_screen_close, the_close_request_ends_it_with_status_0_in_full_screen_and_window) {

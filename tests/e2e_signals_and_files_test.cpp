@@ -49,9 +49,7 @@ TEST(e2e, each_quit_signal_ends_it_from_the_menu_and_from_a_game_with_128_plus_n
             game_process game;
             ASSERT_NE(menu_or_game(in_game), 0u);
             kill(game.pid(), s);
-            EXPECT_EQ(game.wait_exit(), 128 + s);
-            EXPECT_FALSE(game.core_dumped());
-            EXPECT_EQ(game.errors(), "");
+            expect_ended_by_quit_signal(game, s);
         });
     }
 }
@@ -139,9 +137,7 @@ TEST(e2e, the_window_memory_is_its_owners_only_and_after_kill_9_none_remains) {
     const std::vector<unsigned> modes = segment_modes(game.pid());
     ASSERT_EQ(modes.size(), 1u) << "the window's image is shared";
     EXPECT_EQ(modes[0] & 0777, 0600u) << "readable by others than its owner";
-    kill(game.pid(), SIGKILL);
-    EXPECT_EQ(game.wait_exit(), game_process::killed + SIGKILL);
-    EXPECT_TRUE(within([&] { return segment_modes(game.pid()).empty(); }));
+    expect_kill_leaves_no_segment(game);
 }
 
 // An X error in a helper fails the test with the error's text instead of ending the runner.

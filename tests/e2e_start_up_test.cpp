@@ -65,9 +65,8 @@ TEST(start_up, a_quit_signal_at_any_moment_of_the_start_ends_it_with_128_plus_n)
         ASSERT_TRUE(within([&] { return game_catches(game.pid(), signal); }));
         std::this_thread::sleep_for(delay);
         kill(game.pid(), signal);
-        ASSERT_EQ(game.wait_exit(), 128 + signal);
-        EXPECT_FALSE(game.core_dumped());
-        EXPECT_EQ(game.errors(), "");
+        expect_ended_by_quit_signal(game, signal);
+        if (HasFailure()) return;
         EXPECT_TRUE(within([&] { return segment_modes(game.pid()).empty(); }))
             << "a shared-memory segment of the game's is left";
     }
@@ -131,9 +130,7 @@ TEST(start_up, a_quit_signal_while_the_display_does_not_answer_ends_it_with_128_
         game_process game(launch{.variables = {{"DISPLAY", listener.display()}}});
         ASSERT_TRUE(listener.take_a_client());
         kill(game.pid(), signal);
-        EXPECT_EQ(game.wait_exit(), 128 + signal);
-        EXPECT_FALSE(game.core_dumped());
-        EXPECT_EQ(game.errors(), "");
+        expect_ended_by_quit_signal(game, signal);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "game_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sched.h>
 #include <signal.h>
@@ -155,4 +156,16 @@ void game_process::run_child(const launch& how) {
     argv.push_back(nullptr);
     execv(how.program.c_str(), argv.data());
     _exit(127);
+}
+
+void expect_ended_by_quit_signal(game_process& game, int signal) {
+    EXPECT_EQ(game.wait_exit(), 128 + signal);
+    EXPECT_FALSE(game.core_dumped());
+    EXPECT_EQ(game.errors(), "");
+}
+
+void expect_kill_leaves_no_segment(game_process& game) {
+    kill(game.pid(), SIGKILL);
+    EXPECT_EQ(game.wait_exit(), game_process::killed + SIGKILL);
+    EXPECT_TRUE(within([&] { return segment_modes(game.pid()).empty(); }));
 }

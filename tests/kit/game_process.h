@@ -80,6 +80,11 @@ class game_process {
     [[noreturn]] void run_child(const launch& how);
 };
 
+// The game ended the way a quit signal ends it: status 128 + N, no core, nothing on stderr.
+void expect_ended_by_quit_signal(game_process& game, int signal);
+// Killed with SIGKILL, the game leaves no shared-memory segment behind.
+void expect_kill_leaves_no_segment(game_process& game);
+
 // A folder of the test's own for the game's settings (launch.settings_home); whatever a test
 // did to its permissions, it goes.
 class settings_folder {
