@@ -13,7 +13,7 @@ scripts/setup.sh cross
 # Debian architecture, GNU triplet.
 declare -A triplets=([s390x]=s390x-linux-gnu [arm64]=aarch64-linux-gnu)
 packages=(liballegro4-dev libjpgalleg4-dev libx11-dev libxrandr-dev libxrender-dev libxres-dev
-  libxcursor-dev libgtest-dev libstdc++6)
+  libxcursor-dev libxfixes-dev libgtest-dev libstdc++6)
 
 # Tests the emulator cannot run, by architecture. This one draws a menu frame right after a
 # frame tick and expects it done before the next, 50 ms later: under qemu-user a menu frame takes
