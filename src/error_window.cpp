@@ -9,6 +9,7 @@
 
 #include "input.h"
 #include "platform.h"
+#include "shell.h"
 #include "ticks.h"
 
 namespace {

@@ -67,10 +67,6 @@ struct shown_picture {
 };
 shown_picture read_shown_picture(BITMAP* into);
 
-// Call after each show_mouse(screen): sends the requests and removes what the library left
-// running for a pointer the platform draws itself.
-void pointer_shown();
-
 // How the window's image reaches the screen, in a few words, for a Debug build's report.
 const char* present_path();
 

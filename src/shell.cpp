@@ -358,3 +358,17 @@ void present() {
 int pointer_x() { return picture_coordinate(mouse_x, shown.x, shown.w, window_w); }
 
 int pointer_y() { return picture_coordinate(mouse_y, shown.y, shown.h, window_h); }
+
+// The pointer timer is the one entry of the library's timer queue at 10 ms: the game's own
+// timers run at 50 and 100 ms, a platform's render timer (Windows' GDI) at 14.
+void pointer_shown() {
+    send_window_requests();
+    if (!(gfx_capabilities & GFX_HW_CURSOR)) return;
+    for (int n = 0; n < MAX_TIMERS; ++n) {
+        const TIMER_QUEUE& entry = _timer_queue[n];
+        if (entry.proc && entry.speed == MSEC_TO_TIMER(10)) {
+            remove_int(entry.proc);
+            return;
+        }
+    }
+}

@@ -42,5 +42,9 @@ void present();
 
 // The pointer in the back buffer's coordinates, wherever and however large the picture is
 // shown; exactly mouse_x and mouse_y in an unscaled window.
+// Call after each show_mouse(screen): sends the requests it queued, and removes the 10 ms
+// timer the library leaves to move a pointer it draws, when the platform draws it instead.
+void pointer_shown();
+
 int pointer_x();
 int pointer_y();

@@ -29,17 +29,3 @@ int start_library() {
 // The GDI driver's render timer hands the rows a drawing call marked to the window's thread to
 // paint, 70 times a second; there is nothing to send before it.
 void send_window_requests() {}
-
-// show_mouse(screen) leaves a 10 ms timer that moves the pointer the library draws; with the
-// system drawing it, that timer has nothing to do. It is the one entry of the library's timer
-// queue at 10 ms: the game's own timers run at 50 and 100 ms, the render timer at 14.
-void pointer_shown() {
-    if (!(gfx_capabilities & GFX_HW_CURSOR)) return;
-    for (int n = 0; n < MAX_TIMERS; ++n) {
-        const TIMER_QUEUE& entry = _timer_queue[n];
-        if (entry.proc && entry.speed == MSEC_TO_TIMER(10)) {
-            remove_int(entry.proc);
-            return;
-        }
-    }
-}

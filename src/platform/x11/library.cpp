@@ -67,18 +67,3 @@ void send_window_requests() {
     hand_queued_events_to_input_thread();
     XUNLOCK();
 }
-
-// show_mouse(screen) queues X requests and leaves a 10 ms timer that moves the pointer; with the
-// X server drawing the pointer itself, that timer has nothing to do. It is the one entry of the
-// library's timer queue at 10 ms: the game's own timers run at 50 and 100 ms.
-void pointer_shown() {
-    send_window_requests();
-    if (!(gfx_capabilities & GFX_HW_CURSOR)) return;
-    for (int n = 0; n < MAX_TIMERS; ++n) {
-        const TIMER_QUEUE& entry = _timer_queue[n];
-        if (entry.proc && entry.speed == MSEC_TO_TIMER(10)) {
-            remove_int(entry.proc);
-            return;
-        }
-    }
-}
