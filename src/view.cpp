@@ -90,15 +90,14 @@ std::vector<pixel_share> area_shares(int size, int source_size) {
 
 namespace {
 
-// `weight` 256ths of a and the rest of b, per channel, rounded to the nearest: red and blue
-// share one multiplication, their lanes 16 bits apart, green the other.
+// `weight` 256ths of a and the rest of b, per byte, rounded to the nearest: two bytes share a
+// multiplication, their lanes 16 bits apart.
 std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
     const std::uint32_t rest = whole_share - weight;
-    const std::uint32_t red_blue =
-        (((a & 0xff00ff) * weight + (b & 0xff00ff) * rest + 0x800080) >> 8) & 0xff00ff;
-    const std::uint32_t green =
-        (((a & 0xff00) * weight + (b & 0xff00) * rest + 0x8000) >> 8) & 0xff00;
-    return red_blue | green;
+    const auto lanes = [&](std::uint32_t x, std::uint32_t y) {
+        return ((x * weight + y * rest + 0x800080) >> 8) & 0xff00ff;
+    };
+    return lanes(a & 0xff00ff, b & 0xff00ff) | lanes(a >> 8 & 0xff00ff, b >> 8 & 0xff00ff) << 8;
 }
 
 std::uint32_t* row_of(BITMAP* b, int y) { return reinterpret_cast<std::uint32_t*>(b->line[y]); }
@@ -137,39 +136,102 @@ void blend_rows(const std::uint32_t* a, const std::uint32_t* b, int weight, std:
 
 }  // namespace
 
+across quickest_across() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("ssse3") ? across::in_blocks : across::by_pixel;
+#elif defined(__aarch64__)
+    return across::in_blocks;
+#else
+    return across::by_pixel;
+#endif
+}
+
+namespace {
+
+// Only called where quickest_across found the shuffle.
+#if defined(__x86_64__) || defined(__i386__)
+#define BYTE_SHUFFLES __attribute__((target("ssse3")))
+#else
+#define BYTE_SHUFFLES
+#endif
+
+// Each block's four source pixels and the four after the first of them, shuffled into the
+// block's 16 bytes, then blended by its weights as blend_rows does.
+template <typename block>
+BYTE_SHUFFLES void scale_in_blocks(const block* blocks, std::size_t count,
+                                   const std::uint32_t* in, std::uint32_t* out) {
+    const auto* source = reinterpret_cast<const std::uint8_t*>(in);
+    auto* to = reinterpret_cast<std::uint8_t*>(out);
+    for (std::size_t n = 0; n < count; ++n, to += 16) {
+        const block& b = blocks[n];
+        byte_lanes these, next, pick;
+        wide_lanes weight;
+        std::memcpy(&these, source + 4 * b.first, 16);
+        std::memcpy(&next, source + 4 * b.first + 4, 16);
+        std::memcpy(&pick, b.pick, 16);
+        std::memcpy(&weight, b.weight, 32);
+        const wide_lanes mixed =
+            (__builtin_convertvector(__builtin_shuffle(these, pick), wide_lanes) * weight +
+             __builtin_convertvector(__builtin_shuffle(next, pick), wide_lanes) *
+                 (whole_share - weight) +
+             128) >>
+            8;
+        const byte_lanes result = __builtin_convertvector(mixed, byte_lanes);
+        std::memcpy(to, &result, 16);
+    }
+}
+
+}  // namespace
+
 void picture_scaler::plan_columns(int w, int source_w) {
-    const std::vector<pixel_share> shares = area_shares(w, source_w);
-    runs_.assign(source_w, run{});
-    nearest_.clear();
-    bool consecutive = w >= source_w;
-    for (int x = 0; x < w && consecutive; ++x) {
-        run& r = runs_[shares[x].first];
-        consecutive = r.weight == 0;  // nothing follows a blend in its run
-        if (shares[x].weight == whole_share) {
-            ++r.copies;
-        } else {
-            r.weight = shares[x].weight;
-        }
-    }
-    if (!consecutive) {
-        runs_.clear();
-        for (const pixel_share& s : shares) nearest_.push_back(s.first);
-    }
+    columns_ = area_shares(w, source_w);
+    blocks_.clear();
+    runs_.clear();
     from_w_ = source_w;
     to_w_ = w;
     for (auto& spare : spare_) spare.resize(w);
+    if (way_ == across::in_blocks && w >= source_w) {
+        // From the source's width up four target pixels span four source pixels at most; a block
+        // reads one more, so the last few pixels go one at a time.
+        for (int x = 0; x + 4 <= w && columns_[x].first + 5 <= source_w; x += 4) {
+            block b;
+            b.first = columns_[x].first;
+            for (int byte = 0; byte < 16; ++byte) {
+                const pixel_share& s = columns_[x + byte / 4];
+                b.pick[byte] = static_cast<std::uint8_t>(4 * (s.first - b.first) + byte % 4);
+                b.weight[byte] = static_cast<std::uint16_t>(s.weight);
+            }
+            blocks_.push_back(b);
+        }
+        return;
+    }
+    if (w < source_w) return;
+    runs_.assign(source_w, run{});
+    for (const pixel_share& s : columns_) {
+        if (s.weight == whole_share) {
+            ++runs_[s.first].copies;
+        } else {
+            runs_[s.first].weight = s.weight;
+        }
+    }
 }
 
 void picture_scaler::scale_across(const std::uint32_t* in, std::uint32_t* out) const {
-    if (runs_.empty()) {
-        for (int x = 0; x < to_w_; ++x) out[x] = in[nearest_[x]];
+    if (!runs_.empty()) {
+        for (int x = 0; x < from_w_; ++x) {
+            const std::uint32_t p = in[x];
+            for (int n = runs_[x].copies; n > 0; --n) *out++ = p;
+            if (runs_[x].weight)
+                *out++ = blend(p, in[x + 1], static_cast<std::uint32_t>(runs_[x].weight));
+        }
         return;
     }
-    for (int x = 0; x < from_w_; ++x) {
-        const std::uint32_t p = in[x];
-        for (int n = runs_[x].copies; n > 0; --n) *out++ = p;
-        if (runs_[x].weight)
-            *out++ = blend(p, in[x + 1], static_cast<std::uint32_t>(runs_[x].weight));
+    scale_in_blocks(blocks_.data(), blocks_.size(), in, out);
+    for (int x = 4 * static_cast<int>(blocks_.size()); x < to_w_; ++x) {
+        const pixel_share& s = columns_[x];
+        out[x] = s.weight == whole_share
+                     ? in[s.first]
+                     : blend(in[s.first], in[s.first + 1], static_cast<std::uint32_t>(s.weight));
     }
 }
 
@@ -209,22 +271,26 @@ row_band picture_scaler::scale_rows(BITMAP* from, BITMAP* to, row_band rows) {
         const pixel_share r = rows_[y];
         std::uint32_t* out = row_of(to, y);
         if (r.weight == whole_share) {
-            if (r.first == scaled) {
-                std::memcpy(out, scaled_at, row_bytes);
-            } else {
+            if (r.first != scaled) {
                 scale_across(source_row(from, r.first), out);
+            } else if (scaled_at != out) {
+                std::memcpy(out, scaled_at, row_bytes);
             }
             scaled = r.first;
             scaled_at = out;
             continue;
         }
-        // The upper source row may be scaled already; the lower goes where the upper is not.
+        // The upper source row may be scaled already. The lower goes straight to the next target
+        // row where that one shows it whole, else where the upper is not.
         const std::uint32_t* upper = scaled_at;
         if (r.first != scaled) {
             scale_across(source_row(from, r.first), spare_[0].data());
             upper = spare_[0].data();
         }
         std::uint32_t* lower = upper == spare_[0].data() ? spare_[1].data() : spare_[0].data();
+        if (y + 1 < target.end && rows_[y + 1].first == r.first + 1 &&
+            rows_[y + 1].weight == whole_share)
+            lower = row_of(to, y + 1);
         scale_across(source_row(from, r.first + 1), lower);
         blend_rows(upper, lower, r.weight, out, to->w);
         scaled = r.first + 1;

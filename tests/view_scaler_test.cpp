@@ -240,11 +240,15 @@ TEST(view, the_scaled_picture_is_the_same_bytes_everywhere) {
         int w, h;
         std::uint32_t hash;
     } cases[] = {{1200, 900, 1095447240u}, {1440, 1080, 1276080290u}, {1600, 1200, 2174997717u}};
-    picture_scaler scaler;
-    for (const auto& c : cases) {
-        bitmap target = make_bitmap(c.w, c.h);
-        scaler.scale(picture.get(), target.get());
-        EXPECT_EQ(fnv(pixels(target.get())), c.hash) << c.w << " x " << c.h;
+    // This machine's quickest way across, and the one every machine has.
+    for (const across way : {quickest_across(), across::by_pixel}) {
+        picture_scaler scaler(way);
+        for (const auto& c : cases) {
+            bitmap target = make_bitmap(c.w, c.h);
+            scaler.scale(picture.get(), target.get());
+            EXPECT_EQ(fnv(pixels(target.get())), c.hash)
+                << c.w << " x " << c.h << (way == across::by_pixel ? " by pixel" : " in blocks");
+        }
     }
 }
 
