@@ -101,6 +101,9 @@ game_state start_game(unsigned seed) {
     show_mouse(screen);
     pointer_shown();
     install_timer();
+    // Both ticks start now, in phase, so each shot tick comes with a frame tick in one wake-up;
+    // installed again, the menu's frame tick would keep its own phase.
+    remove_int(count_frame_tick);
     install_tick(count_frame_tick, 50);
     install_tick(count_shot_tick, 100);
     frame_ticks = 0;

@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "allegro_helpers.h"
+#include "game.h"
 #include "threads.h"
 #include "ticks.h"
 #include "wait.h"
@@ -45,13 +47,43 @@ struct game_timers_removed {
         remove_int(count_shot_tick);
     }
     ~game_timers_removed() {
+        remove_int(count_frame_tick);
+        remove_int(count_shot_tick);
         remove_int(count_call);
         remove_int(slow_call);
         remove_int(count_other_call);
     }
 };
 
+// The driver's thread, by the name it gives it.
+long timer_thread() {
+    for (const long t : threads_of_this_process()) {
+        std::ifstream comm("/proc/self/task/" + std::to_string(t) + "/comm");
+        std::string name;
+        if (comm >> name && name == "timer") return t;
+    }
+    return 0;
+}
+
 }  // namespace
+
+// Started from the menu, whose frame tick has a phase of its own, a game's shot tick still comes
+// with every other frame tick: 20 wake-ups a second, not 30.
+TEST(timer_thread, a_games_shot_ticks_share_its_frame_ticks_wake_ups) {
+    game_timers_removed only_ours;
+    install_tick(count_frame_tick, 50);
+    frame_ticks = 0;
+    ASSERT_TRUE(within([] { return frame_ticks > 0; }));
+    game_state game = start_game(1);
+    const long thread = timer_thread();
+    ASSERT_NE(thread, 0);
+    const long before = switches_of(thread);
+    for (int frames = 0; frames < 20; ++frames) {
+        ASSERT_TRUE(within([] { return frame_ticks > 0; }));
+        --frame_ticks;
+    }
+    EXPECT_LT(switches_of(thread) - before, 26) << "20 frame ticks and 10 shot ticks";
+}
 
 // The library's thread wakes at least every 27.46 ms: 36 times a second with nothing due.
 TEST(timer_thread, wakes_only_when_a_timer_is_due) {
