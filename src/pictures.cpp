@@ -1,9 +1,12 @@
 #include "pictures.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <span>
@@ -11,6 +14,18 @@
 
 #include "layout.h"
 #include "picture_table.h"
+
+// Where the system lacks a flag it is not needed: Windows keeps its pipes and devices out of
+// the file system, and opens every file as bytes here, and each file is closed at once.
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
 
 namespace {
 
@@ -109,35 +124,53 @@ std::vector<unsigned char> buffer;
 
 std::string error_text() { return errno != 0 ? std::strerror(errno) : "read error"; }
 
-// Why the file's size could not be had: it is missing, or not a regular file (a pipe, a device
-// or a folder, refused before it is opened, since opening one could block), or the error.
-std::string why_no_size(const std::string& path, const std::error_code& error) {
+// Why the file could not be opened: it is missing, or not a regular file (where the system
+// refuses to open a folder), or `error`.
+std::string why_not_opened(const std::string& path, int error) {
     std::error_code ignored;
     const std::filesystem::file_type type = std::filesystem::status(path, ignored).type();
-    if (type == std::filesystem::file_type::not_found) return "file is missing";
+    if (error == ENOENT || type == std::filesystem::file_type::not_found) return "file is missing";
     if (type != std::filesystem::file_type::none && type != std::filesystem::file_type::regular) {
         return "not a regular file";
     }
-    return error.message();
+    return std::strerror(error);
 }
 
-// Reads the whole file into the buffer with one read; empty when it could. The check then judges
-// the bytes held, whatever happens to the file afterwards.
-std::string read_picture_file(const std::string& path, file_bytes& bytes) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return why_no_size(path, error);
-    if (size > max_file_size) return "file is larger than any picture the game shows";
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");  // binary: no newline translation
-    if (!file) return errno == ENOENT ? "file is missing" : error_text();
-    // Unbuffered: the one read goes straight into our buffer, not through the stream's.
-    std::setvbuf(file, nullptr, _IONBF, 0);
+// The file's bytes, `size` of them, into the buffer, however many reads that takes; fewer when
+// the file shrank meanwhile.
+std::string read_all(int file, std::size_t size, file_bytes& bytes) {
     if (buffer.size() < size) buffer.resize(size);
-    const std::size_t got = std::fread(buffer.data(), 1, size, file);
-    const std::string problem = std::ferror(file) ? error_text() : "";
-    std::fclose(file);
+    std::size_t got = 0;
+    while (got < size) {
+        const auto n = read(file, buffer.data() + got, static_cast<unsigned>(size - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return error_text();
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
     bytes = file_bytes(buffer.data(), got);
+    return "";
+}
+
+// Reads the whole file into the buffer; empty when it could. It is opened first, without
+// blocking, and judged by what was opened: a pipe or a device put in the file's place is
+// refused, never waited on. The check then judges the bytes held, whatever happens to the file
+// afterwards.
+std::string read_picture_file(const std::string& path, file_bytes& bytes) {
+    const int file = open(path.c_str(), O_RDONLY | O_BINARY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) return why_not_opened(path, errno);
+    struct stat status {};
+    std::string problem;
+    if (fstat(file, &status) != 0) {
+        problem = error_text();
+    } else if (!S_ISREG(status.st_mode)) {
+        problem = "not a regular file";
+    } else if (static_cast<std::uintmax_t>(status.st_size) > max_file_size) {
+        problem = "file is larger than any picture the game shows";
+    } else {
+        problem = read_all(file, static_cast<std::size_t>(status.st_size), bytes);
+    }
+    close(file);
     return problem;
 }
 
