@@ -1,11 +1,13 @@
 // Times one game frame with every bat and ball on screen (as many as the game has, and more),
-// one menu frame, single picture loads and the pointer's latency, with the real library in a
-// real window (run it under a virtual display).
+// one menu frame (back to back, and paced as the game runs it, against the memory traffic alone),
+// single picture loads and the pointer's latency, with the real library in a real window (run it
+// under a virtual display).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +86,34 @@ void menu_frame_idle(benchmark::State& state) {
     for (auto _ : state) menu_frame(menu);
 }
 BENCHMARK(menu_frame_idle)->Unit(benchmark::kMicrosecond);
+
+// The same frame as the game runs it, one every 50 ms: the caches have lost the frame's 6 MB of
+// pictures by then, and most of its time goes to fetching them again.
+void menu_frame_paced(benchmark::State& state) {
+    menu_state menu = open_menu();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        state.ResumeTiming();
+        menu_frame(menu);
+    }
+}
+BENCHMARK(menu_frame_paced)->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+// What that fetching alone costs: copying one frame's worth of pixels and comparing two, every
+// 50 ms, as the menu frame does with its background, the back buffer and the window's image.
+void memory_floor_paced(benchmark::State& state) {
+    const std::size_t bytes = 800 * 600 * 4;
+    std::vector<unsigned char> picture(bytes, 1), back(bytes, 2), shown(bytes, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        state.ResumeTiming();
+        std::memcpy(back.data(), picture.data(), bytes);
+        benchmark::DoNotOptimize(std::memcmp(back.data(), shown.data(), bytes));
+    }
+}
+BENCHMARK(memory_floor_paced)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 // The scale step alone: the back buffer onto a picture the size of a 1.5x and a 2x window, of
 // full screen on 1920 x 1080, 2560 x 1440 and 3840 x 2160.
