@@ -226,7 +226,8 @@ void picture_scaler::scale_across(const std::uint32_t* in, std::uint32_t* out) c
         }
         return;
     }
-    scale_in_blocks(blocks_.data(), blocks_.size(), in, out);
+    // Never entered without blocks: the processor may not have the shuffle then.
+    if (!blocks_.empty()) scale_in_blocks(blocks_.data(), blocks_.size(), in, out);
     for (int x = 4 * static_cast<int>(blocks_.size()); x < to_w_; ++x) {
         const pixel_share& s = columns_[x];
         out[x] = s.weight == whole_share
