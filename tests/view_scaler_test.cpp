@@ -22,6 +22,18 @@ using bitmap = std::unique_ptr<BITMAP, decltype(&destroy_bitmap)>;
 
 bitmap make_bitmap(int w, int h) { return bitmap(create_bitmap_ex(32, w, h), destroy_bitmap); }
 
+// The picture scaled whole onto a new w x h bitmap, read back; by a scaler of its own, or by
+// one the caller scales other sizes with.
+image scaled_image(BITMAP* picture, int w, int h, picture_scaler& scaler) {
+    bitmap target = make_bitmap(w, h);
+    scaler.scale(picture, target.get());
+    return pixels(target.get());
+}
+image scaled_image(BITMAP* picture, int w, int h) {
+    picture_scaler scaler;
+    return scaled_image(picture, w, h, scaler);
+}
+
 // A picture drawn from rows of letters, one colour a letter; read back the same way.
 bitmap from_letters(const std::vector<std::string>& rows) {
     bitmap b = make_bitmap(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
@@ -137,9 +149,7 @@ TEST(view, the_game_picture_scaled_shows_every_pixel_once_in_order_in_even_runs)
     picture_scaler scaler;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
-        bitmap target = make_bitmap(c.w, c.h);
-        scaler.scale(picture.get(), target.get());
-        const image shown = pixels(target.get());
+        const image shown = scaled_image(picture.get(), c.w, c.h, scaler);
         EXPECT_EQ(shown.at(0, 0), source.at(0, 0));
         EXPECT_EQ(shown.at(c.w - 1, c.h - 1), source.at(window_w - 1, window_h - 1));
         for (bool down : {false, true}) {
@@ -172,9 +182,7 @@ TEST(view, where_no_blend_fits_the_scaler_shows_each_pixel_from_its_nearest) {
     picture_scaler scaler;
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
-        bitmap target = make_bitmap(s.w, s.h);
-        scaler.scale(picture.get(), target.get());
-        const image shown = pixels(target.get());
+        const image shown = scaled_image(picture.get(), s.w, s.h, scaler);
         int wrong = 0;
         for (int y = 0; y < s.h; ++y) {
             for (int x = 0; x < s.w; ++x)
@@ -195,9 +203,7 @@ TEST(view, between_whole_scales_each_pixel_is_the_average_of_the_area_it_covers)
     picture_scaler scaler;
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
-        bitmap target = make_bitmap(s.w, s.h);
-        scaler.scale(picture.get(), target.get());
-        const image shown = pixels(target.get());
+        const image shown = scaled_image(picture.get(), s.w, s.h, scaler);
         int unchanged_wrong = 0, unchanged = 0;
         double worst = 0;
         for (int y = 0; y < s.h; ++y) {
@@ -244,9 +250,7 @@ TEST(view, the_scaled_picture_is_the_same_bytes_everywhere) {
     for (const across way : {quickest_across(), across::by_pixel}) {
         picture_scaler scaler(way);
         for (const auto& c : cases) {
-            bitmap target = make_bitmap(c.w, c.h);
-            scaler.scale(picture.get(), target.get());
-            EXPECT_EQ(fnv(pixels(target.get())), c.hash)
+            EXPECT_EQ(fnv(scaled_image(picture.get(), c.w, c.h, scaler)), c.hash)
                 << c.w << " x " << c.h << (way == across::by_pixel ? " by pixel" : " in blocks");
         }
     }
@@ -274,9 +278,8 @@ TEST(view, the_scaler_redraws_only_the_target_rows_of_the_changed_source_rows) {
         const row_band drawn = scaler.scale_rows(picture.get(), target.get(), c.rows);
         EXPECT_EQ(drawn.first, c.target.first);
         EXPECT_EQ(drawn.end, c.target.end);
-        bitmap whole = make_bitmap(c.w, c.h);
-        picture_scaler().scale(picture.get(), whole.get());
-        const image shown = pixels(target.get()), expected_inside = pixels(whole.get());
+        const image shown = pixels(target.get()),
+                    expected_inside = scaled_image(picture.get(), c.w, c.h);
         int wrong = 0;
         for (int y = 0; y < c.h; ++y) {
             const bool inside = y >= c.target.first && y < c.target.end;
@@ -292,9 +295,8 @@ TEST(view, the_scaler_redraws_only_the_target_rows_of_the_changed_source_rows) {
 // At 2x every picture pixel is a whole 2 x 2 block, nothing blended.
 TEST(view, at_twice_the_size_each_pixel_is_a_two_by_two_block) {
     const bitmap picture = numbered_picture();
-    bitmap target = make_bitmap(2 * window_w, 2 * window_h);
-    picture_scaler().scale(picture.get(), target.get());
-    const image source = pixels(picture.get()), shown = pixels(target.get());
+    const image source = pixels(picture.get()),
+                shown = scaled_image(picture.get(), 2 * window_w, 2 * window_h);
     int wrong = 0;
     for (int y = 0; y < window_h; ++y) {
         for (int x = 0; x < window_w; ++x) {
