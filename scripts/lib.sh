@@ -11,3 +11,20 @@ dev_build() {
   cmake --preset dev >/dev/null
   scripts/build.sh "$@" >/dev/null
 }
+
+# The measurements' summaries, awk functions to put before a program: med(list, fmt), the median
+# of a list of numbers with their range; ratios(key), the median of key's figure in each run
+# over that run's floor (the arrays ratio, of "run:figure" items, and floor, by run).
+summary_functions='
+  function med(list, fmt,   n, a, i, j, t) {
+    n = split(list, a, " ")
+    for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+    return sprintf(fmt " (" fmt "-" fmt ")", a[int((n + 1) / 2)], a[1], a[n])
+  }
+  function ratios(key,   n, a, i, p, out) {
+    if (!(key in ratio)) return "1.00"
+    n = split(ratio[key], a, " ")
+    for (i = 1; i <= n; ++i) { split(a[i], p, ":"); out = out " " p[2] / floor[p[1]] }
+    return med(out, "%.2f")
+  }
+'

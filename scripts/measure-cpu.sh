@@ -113,7 +113,7 @@ SCRIPT
 echo "percent of one core and wake-ups a second over ${SAMPLE_SECONDS:-10} s; median (min-max) of ${RUNS:-5} runs${PIN:+, pinned to cores $PIN}${XVFB_EXTRA_ARGS:+, Xvfb $XVFB_EXTRA_ARGS}"
 # A result line: label scenario run, the X server's CPU and wake-ups, the game's thread count,
 # then CPU and wake-ups of each of its threads.
-awk '
+awk "$summary_functions"'
   { key = $1 " " $2
     col[key, "x"] = col[key, "x"] " " $4; col[key, "xwakes"] = col[key, "xwakes"] " " $5
     game = 0; wakes = $5
@@ -129,17 +129,6 @@ awk '
     col[key, "wakes"] = col[key, "wakes"] " " wakes
     if ($1 == "floor") floor[$3] = all; else ratio[key] = ratio[key] " " $3 ":" all
     if (!(key in seen)) { seen[key] = 1; keys[++nkeys] = key } }
-  function med(list, fmt,   n, a, i, j, t) {
-    n = split(list, a, " ")
-    for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-    return sprintf(fmt " (" fmt "-" fmt ")", a[int((n + 1) / 2)], a[1], a[n])
-  }
-  function ratios(key,   n, a, i, p, out) {
-    if (!(key in ratio)) return "1.00"
-    n = split(ratio[key], a, " ")
-    for (i = 1; i <= n; ++i) { split(a[i], p, ":"); out = out " " p[2] / floor[p[1]] }
-    return med(out, "%.2f")
-  }
   function median_of(list, fmt,   m) { split(med(list, fmt), m, " "); return m[1] }
   END {
     printf "%-24s %-17s %-17s %-17s %-19s %-17s %-17s\n", "", "game CPU", "X CPU", "game + X CPU", "game + X / floor", "X wake-ups", "wake-ups, both"

@@ -89,23 +89,12 @@ done
 SCRIPT
 echo "percent of one core and wake-ups a second over ${SAMPLE_SECONDS:-10} s, 1920 x 1080 screen; median (min-max) of ${RUNS:-3} runs${PIN:+, pinned to cores $PIN}"
 # A result line: label scenario run, game CPU, X CPU, wake-ups of both.
-awk '
+awk "$summary_functions"'
   { key = $1 " " $2; all = $4 + $5
     game[key] = game[key] " " $4; x[key] = x[key] " " $5; both[key] = both[key] " " all
     wakes[key] = wakes[key] " " $6
     if ($1 == "floor") floor[$3] = all; else ratio[key] = ratio[key] " " $3 ":" all
     if (!(key in seen)) { seen[key] = 1; keys[++nkeys] = key } }
-  function med(list, fmt,   n, a, i, j, t) {
-    n = split(list, a, " ")
-    for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-    return sprintf(fmt " (" fmt "-" fmt ")", a[int((n + 1) / 2)], a[1], a[n])
-  }
-  function ratios(key,   n, a, i, p, out) {
-    if (!(key in ratio)) return "1.00"
-    n = split(ratio[key], a, " ")
-    for (i = 1; i <= n; ++i) { split(a[i], p, ":"); out = out " " p[2] / floor[p[1]] }
-    return med(out, "%.2f")
-  }
   END {
     printf "%-28s %-17s %-17s %-17s %-19s %-17s\n", "", "game CPU", "X CPU", "game + X CPU", "game + X / floor", "wake-ups, both"
     for (k = 1; k <= nkeys; ++k) { key = keys[k]
