@@ -88,12 +88,36 @@ wait_for_end() {
   local end=$((SECONDS + 30))
   while kill -0 "$game_pid" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.05; done
   if kill -0 "$game_pid" 2>/dev/null; then
+    show_threads
     kill -KILL "$game_pid" 2>/dev/null || true
     status=hung
     return
   fi
   status=0
   wait "$game_pid" || status=$?
+}
+# Every thread's stack of the hung game, for the log: where a hang waits is its cause.
+show_threads() {
+  local wpid
+  wpid=$(winedbg --command "info process" 2>/dev/null | awk '/magicbats.exe/ {print $1; exit}')
+  [ -n "$wpid" ] || return 0
+  printf 'attach 0x%s\nbt all\ndetach\nquit\n' "$wpid" | timeout 60 winedbg 2>&1 |
+    awk '/^Backtracing/ {mine = /magicbats\.exe/} mine && /^(Backtracing|=>| +[0-9]+ 0x)/' |
+    name_frames | sed 's/^/    /' || true
+}
+# Names the game's own frames from the unstripped build's symbols (nm's addresses all have 16
+# digits, so they compare as strings). The image is loaded at its preferred base.
+name_frames() {
+  local symbols=$scratch/symbols line address
+  [ -s "$symbols" ] || x86_64-w64-mingw32-nm -C build/windows/game/magicbats.exe |
+    grep -E '^[0-9a-f]{16} [tT] [^.]' | sort >"$symbols"
+  while IFS= read -r line; do
+    if [[ $line =~ in\ magicbats\ \(\+0x([0-9a-f]+)\) ]]; then
+      address=$(printf '%016x' $((0x140000000 + 0x${BASH_REMATCH[1]})))
+      line="$line $(awk -v a="$address" '$1 > a {exit} {name = substr($0, 20)} END {print name}' "$symbols")"
+    fi
+    echo "$line"
+  done
 }
 end_game() {
   kill -KILL "$game_pid" 2>/dev/null || true
