@@ -124,18 +124,21 @@ end_game() {
   wait "$game_pid" 2>/dev/null || true
 }
 
+# The window's picture. When the window has gone, import falls back to asking for a click with
+# the display grabbed, which nothing here ever gives: the time limit ends that.
+window_image() { timeout 10 import -window "$@"; }
 # Whether the window shows the picture file at (x, y) of the 800 x 600 picture, pixel for pixel.
 shows() {
   local window=$1 picture=$2 x=$3 y=$4 size
   size=$(identify -format '%wx%h' "$pictures/$picture")
-  [ "$(import -window "$window" -crop "$size+$x+$y" +repage bmp:- 2>/dev/null |
+  [ "$(window_image "$window" -crop "$size+$x+$y" +repage bmp:- 2>/dev/null |
     compare -metric AE - "$pictures/$picture" null: 2>&1)" = 0 ]
 }
 # Whether a frame of the wizard stands whole at his column with its top on the row: the frame
 # laid over the shot (its mask colour transparent) changes no pixel of it.
 wizard_at() {
   local window=$1 row=$2 shot=$scratch/wizard.png frame
-  import -window "$window" -crop "92x120+50+$row" +repage "$shot" 2>/dev/null || return 1
+  window_image "$window" -crop "92x120+50+$row" +repage "$shot" 2>/dev/null || return 1
   for frame in "$pictures"/ember?.bmp; do
     [ "$(convert "$shot" \( "$frame" -transparent '#ff00ff' \) -composite png:- |
       compare -metric AE - "$shot" null: 2>&1)" = 0 ] && return 0
@@ -146,7 +149,7 @@ wizard_at() {
 # its frames somewhere in that band.
 ball_in_flight() {
   local window=$1 row=$2 band=$scratch/band.png frame
-  import -window "$window" -crop "655x24+145+$((row + 25))" +repage "$band" 2>/dev/null || return 1
+  window_image "$window" -crop "655x24+145+$((row + 25))" +repage "$band" 2>/dev/null || return 1
   for frame in "$pictures"/magicball?.bmp; do
     [ "$(convert "$frame" -crop 8x8+8+8 +repage png:- |
       compare -metric AE -subimage-search "$band" - null: 2>&1 | cut -d' ' -f1)" = 0 ] && return 0
@@ -311,7 +314,7 @@ full_screen_and_f11_both_ways_with_the_pointer_mapped() {
 }
 # The scaled window read back at 800 x 600 (every picture pixel there is a whole block): Exit lit.
 exit_lit_in_scaled() {
-  [ "$(import -window "$1" png:- 2>/dev/null | convert - -sample 800x600! -crop 170x30+300+150 +repage bmp:- |
+  [ "$(window_image "$1" png:- 2>/dev/null | convert - -sample 800x600! -crop 170x30+300+150 +repage bmp:- |
     compare -metric AE - "$pictures/exit2.bmp" null: 2>&1)" = 0 ]
 }
 placed_as_window() { [ "$(placement "$1" | cut -d' ' -f3-)" = "800 600" ]; }
