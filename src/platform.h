@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,12 @@
 // image in memory, in the back buffer's format, so it compares a frame with them and scales
 // straight into them; except where the display server scales the picture itself (see
 // start_server_scaling), when they hold only the bars around it.
+
+// Sleeps while `counter` holds `seen`: until wake_sleepers(counter) follows a change of it. A
+// change made before the call ends it at once; so does one made while it goes to sleep.
+void sleep_while_unchanged(const std::atomic<unsigned>& counter, unsigned seen);
+// Wakes every thread asleep on the counter; call after changing it, from any thread.
+void wake_sleepers(std::atomic<unsigned>& counter) noexcept;
 
 // A monitor's place and size on the desktop, or a block of a window, in pixels.
 struct screen_area {

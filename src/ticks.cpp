@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform.h"
+
 std::atomic<int> frame_ticks{0};
 std::atomic<int> shot_ticks{0};
 
@@ -25,13 +27,13 @@ void count_shot_tick() noexcept {
 
 void wake_loop() noexcept {
     ++wakeups;
-    wakeups.notify_all();
+    wake_sleepers(wakeups);
 }
 
 void wait_for_tick() {
     // Read before the test, so a tick that lands in between ends the wait at once.
     const unsigned seen = wakeups;
-    if (!frame_due()) wakeups.wait(seen);
+    if (!frame_due()) sleep_while_unchanged(wakeups, seen);
 }
 
 bool frame_due() { return frame_ticks > 0 && !frames_paused; }

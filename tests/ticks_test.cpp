@@ -3,8 +3,11 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "game.h"
@@ -80,4 +83,40 @@ TEST(ticks, paused_frames_keep_at_most_two_ticks_for_the_return) {
     int frames = 0;
     for (; frame_due() && frames < 10; --frame_ticks) ++frames;
     EXPECT_EQ(frames, 2);
+}
+
+// Each round the timer's tick comes from another thread just as the loop goes to sleep, after a
+// varying delay. A wake lost in between would leave the loop asleep until the next tick: the
+// ticking thread then waits a second for the frame, counts it lost and ticks again.
+TEST(ticks, a_tick_that_comes_as_the_loop_sleeps_wakes_it) {
+    constexpr int rounds = 20000;
+    // Only this test's ticks, none of the library's timer.
+    remove_int(count_frame_tick);
+    frame_ticks = 0;
+    pause_frames(false);
+    std::atomic<int> asleep{0}, woken{0};
+    int lost = 0;
+    std::thread ticking([&] {
+        for (int round = 1; round <= rounds; ++round) {
+            while (asleep < round) std::this_thread::yield();
+            for (std::atomic<int> spin = 0; spin < round % 50 * 20; ++spin) {
+            }
+            count_frame_tick();
+            for (auto waited = std::chrono::steady_clock::now(); woken < round;) {
+                std::this_thread::yield();
+                if (std::chrono::steady_clock::now() - waited < std::chrono::seconds(1)) continue;
+                ++lost;
+                count_frame_tick();
+                waited = std::chrono::steady_clock::now();
+            }
+        }
+    });
+    for (int round = 1; round <= rounds; ++round) {
+        asleep = round;
+        while (!frame_due()) wait_for_tick();
+        frame_ticks = 0;
+        woken = round;
+    }
+    ticking.join();
+    EXPECT_EQ(lost, 0) << "of " << rounds << " ticks";
 }
