@@ -45,6 +45,12 @@ failures=0
 # Each test runs in a subshell of its own: a failure ends it.
 fail() {
   echo "  $*"
+  # A window that vanished, or a check that saw nothing: say whether the game had ended.
+  if [ -n "${game_pid:-}" ] && ! kill -0 "$game_pid" 2>/dev/null; then
+    local status=0
+    wait "$game_pid" 2>/dev/null || status=$?
+    echo "  the game had ended with status $status: $(head -c 300 "$game_dir/stderr" 2>/dev/null)"
+  fi
   exit 1
 }
 
@@ -91,10 +97,11 @@ wait_for_end() {
     show_threads
     kill -KILL "$game_pid" 2>/dev/null || true
     status=hung
-    return
+  else
+    status=0
+    wait "$game_pid" || status=$?
   fi
-  status=0
-  wait "$game_pid" || status=$?
+  game_pid=  # reported here: fail need not
 }
 # Every thread's stack of the hung game, for the log: where a hang waits is its cause.
 show_threads() {
