@@ -4,9 +4,9 @@
 # ended and the folder removed however the tests end.
 #   1. the unit tests, cross-built, the replay with the same tests/replay.golden;
 #   2. the real magicbats.exe driven with xdotool and read back with ImageMagick: the menu and its
-#      lit buttons, a game with fire held, ESC, Exit and the close button, a quick click and a
-#      quick ESC, a missing and a damaged picture, full screen and F11, --scale 2, a minimised
-#      window;
+#      lit buttons, Exit letting go of the keyboard and mouse for good (Wine's trace tells), a
+#      game with fire held, ESC, Exit and the close button, a quick click and a quick ESC, a
+#      missing and a damaged picture, full screen and F11, --scale 2, a minimised window;
 #   3. the installer, silent, into the prefix: the installed game starts and Exit ends it, and
 #      the silent uninstaller leaves no file and no registry key behind.
 # A test prints "ok" or "FAIL" and what it saw; the script's status is 1 when any failed.
@@ -204,6 +204,27 @@ menu_lights_its_buttons_and_exit_ends_it() {
   wait_for_end
   [ "$status" = 0 ] || fail "Exit ended it with status $status"
   [ ! -s "$game_dir/stderr" ] || fail "it wrote to stderr: $(cat "$game_dir/stderr")"
+}
+
+# The keyboard and mouse go before the screen, and nothing takes them back on the way out. Ended
+# the other way round, the screen let go of them, the library's handlers took them back as they
+# were being removed, and under Wine that could wait for ever (once in about 200 exits after a
+# game). Wine's trace of DirectInput tells each acquire.
+exit_never_takes_the_keyboard_and_mouse_back() {
+  game_dir=$(mktemp -d "$scratch/game-XXXXXX")
+  cp -r "$release/." "$game_dir/"
+  WINEDEBUG=+dinput start_game_in "$game_dir"
+  local w
+  w=$(game_window)
+  [ -n "$w" ] || fail "no window"
+  eventually lit_under_pointer "$w" 385 165 exit2.bmp 300 150 || fail "Exit never lit"
+  local before status taken
+  before=$(wc -l <"$game_dir/stderr")
+  xdotool click 1
+  wait_for_end
+  [ "$status" = 0 ] || fail "Exit ended it with status $status"
+  taken=$(tail -n +"$((before + 1))" "$game_dir/stderr" | grep -c ':dinput_device_Acquire ') || true
+  [ "$taken" = 0 ] || fail "on its way out it took the keyboard or mouse back $taken times"
 }
 
 a_game_follows_the_pointer_fires_and_escape_returns_to_the_menu() {
@@ -452,7 +473,7 @@ installer_installs_silently_and_the_uninstaller_leaves_nothing() {
 }
 
 all_tests=(unit_tests menu_lights_its_buttons_and_exit_ends_it
-  a_game_follows_the_pointer_fires_and_escape_returns_to_the_menu
+  exit_never_takes_the_keyboard_and_mouse_back a_game_follows_the_pointer_fires_and_escape_returns_to_the_menu
   a_quick_click_starts_and_a_quick_escape_returns the_close_button_ends_it_from_the_menu_and_from_a_game
   a_missing_or_damaged_picture_ends_it_with_status_1_naming_it
   full_screen_and_f11_both_ways_with_the_pointer_mapped scale_2_opens_a_window_twice_as_large

@@ -328,6 +328,11 @@ void stop_graphics() {
     remember_choice = nullptr;
     if (back_buffer) destroy_bitmap(back_buffer);
     back_buffer = nullptr;
+    // The input first, while the window stands. allegro_exit ends the screen first, which on
+    // Windows lets go of the keyboard and mouse; their handlers then ask the window's thread to
+    // take them back just as they are removed, and under Wine that can wait for ever.
+    remove_mouse();
+    remove_keyboard();
     allegro_exit();
 }
 
