@@ -208,8 +208,8 @@ menu_lights_its_buttons_and_exit_ends_it() {
 
 # The keyboard and mouse go before the screen, and nothing takes them back on the way out. Ended
 # the other way round, the screen let go of them, the library's handlers took them back as they
-# were being removed, and under Wine that could wait for ever (once in about 200 exits after a
-# game). Wine's trace of DirectInput tells each acquire.
+# were being removed, on every exit, and under Wine that could wait for ever (once in some 400
+# exits after a game). Wine's trace of DirectInput tells each acquire.
 exit_never_takes_the_keyboard_and_mouse_back() {
   game_dir=$(mktemp -d "$scratch/game-XXXXXX")
   cp -r "$release/." "$game_dir/"
