@@ -211,9 +211,7 @@ menu_lights_its_buttons_and_exit_ends_it() {
 # were being removed, on every exit, and under Wine that could wait for ever (once in some 400
 # exits after a game). Wine's trace of DirectInput tells each acquire.
 exit_never_takes_the_keyboard_and_mouse_back() {
-  game_dir=$(mktemp -d "$scratch/game-XXXXXX")
-  cp -r "$release/." "$game_dir/"
-  WINEDEBUG=+dinput start_game_in "$game_dir"
+  WINEDEBUG=+dinput start_game
   local w
   w=$(game_window)
   [ -n "$w" ] || fail "no window"
