@@ -289,6 +289,17 @@ the_close_button_ends_it_from_the_menu_and_from_a_game() {
 
 # Each damaged picture: status 1, one line naming it, no window left; with --error-window also a
 # message box, which OK closes.
+# Presses Return on the message box until the game has ended or 20 s have passed: a box just
+# shown can lose the first key (seen in CI, where the game then waited in the box for good).
+close_box() {
+  local end=$((SECONDS + 20)) pressed
+  while kill -0 "$game_pid" 2>/dev/null && [ $SECONDS -lt $end ]; do
+    xdotool windowactivate --sync "$1" key Return 2>/dev/null || true
+    pressed=$((SECONDS + 2))
+    while kill -0 "$game_pid" 2>/dev/null && [ $SECONDS -lt $pressed ]; do sleep 0.05; done
+  done
+}
+
 a_missing_or_damaged_picture_ends_it_with_status_1_naming_it() {
   local damage
   for damage in missing truncated; do
@@ -312,7 +323,7 @@ a_missing_or_damaged_picture_ends_it_with_status_1_naming_it() {
     box=$(window_named "Magic Bats: error")
     [ -n "$box" ] || { end_game; fail "a $damage picture with --error-window: no message box"; }
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the box was closed"
-    xdotool windowactivate --sync "$box" key Return
+    close_box "$box"
     wait_for_end
     [ "$status" = 1 ] || fail "a $damage picture, box closed: status $status"
   done
