@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 
 #include "layout.h"
 
@@ -148,11 +153,28 @@ across quickest_across() {
 
 namespace {
 
-// Only called where quickest_across found the shuffle.
+// Only called where quickest_across found the shuffle. The processor's own byte shuffle, as
+// GCC's and clang's vector extensions differ there; every pick is below 16, where the two agree.
 #if defined(__x86_64__) || defined(__i386__)
 #define BYTE_SHUFFLES __attribute__((target("ssse3")))
+BYTE_SHUFFLES byte_lanes shuffle_bytes(byte_lanes bytes, byte_lanes pick) {
+    return reinterpret_cast<byte_lanes>(
+        _mm_shuffle_epi8(reinterpret_cast<__m128i>(bytes), reinterpret_cast<__m128i>(pick)));
+}
+#elif defined(__aarch64__)
+#define BYTE_SHUFFLES
+byte_lanes shuffle_bytes(byte_lanes bytes, byte_lanes pick) {
+    return reinterpret_cast<byte_lanes>(
+        vqtbl1q_u8(reinterpret_cast<uint8x16_t>(bytes), reinterpret_cast<uint8x16_t>(pick)));
+}
 #else
 #define BYTE_SHUFFLES
+// Never called here: quickest_across scales by pixel.
+byte_lanes shuffle_bytes(byte_lanes bytes, byte_lanes pick) {
+    byte_lanes out{};
+    for (int n = 0; n < 16; ++n) out[n] = bytes[pick[n] & 15];
+    return out;
+}
 #endif
 
 // Each block's four source pixels and the four after the first of them, shuffled into the
@@ -171,8 +193,8 @@ BYTE_SHUFFLES void scale_in_blocks(const block* blocks, std::size_t count,
         std::memcpy(&pick, b.pick, 16);
         std::memcpy(&weight, b.weight, 32);
         const wide_lanes mixed =
-            (__builtin_convertvector(__builtin_shuffle(these, pick), wide_lanes) * weight +
-             __builtin_convertvector(__builtin_shuffle(next, pick), wide_lanes) *
+            (__builtin_convertvector(shuffle_bytes(these, pick), wide_lanes) * weight +
+             __builtin_convertvector(shuffle_bytes(next, pick), wide_lanes) *
                  (whole_share - weight) +
              128) >>
             8;
