@@ -28,8 +28,8 @@ int main() {
     install_timer();
     enable_hardware_cursor();
     set_color_depth(32);
-    BITMAP* frame = create_bitmap(window_w, window_h);
-    if (!frame || set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w, window_h, 0, 0) != 0) return 1;
+    BITMAP* frame = create_bitmap(picture_w, picture_h);
+    if (!frame || set_gfx_mode(GFX_AUTODETECT_WINDOWED, picture_w, picture_h, 0, 0) != 0) return 1;
     set_window_title("CPU floor");
     show_mouse(screen);
     clear_to_color(frame, makecol(20, 20, 60));
@@ -39,7 +39,7 @@ int main() {
     }
     for (unsigned seen = 0;; seen = ticks) {
         ticks.wait(seen);
-        blit(frame, screen, 0, 0, 0, 0, window_w, window_h);
+        blit(frame, screen, 0, 0, 0, 0, picture_w, picture_h);
     }
 }
 END_OF_MAIN()

@@ -12,12 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "display/display.h"
+#include "display/scaler.h"
+#include "display/views.h"
 #include "game.h"
 #include "menu.h"
 #include "pictures.h"
-#include "shell.h"
 #include "ticks.h"
-#include "view.h"
 #include "x11.h"
 
 namespace {
@@ -146,7 +147,7 @@ BENCHMARK_CAPTURE(load_one_picture, background, "Data\\hatter1.bmp")->Unit(bench
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    start_graphics(window_w, window_h);
+    start_graphics(picture_w, picture_h);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     stop_graphics();

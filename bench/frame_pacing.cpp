@@ -10,16 +10,17 @@
 #include <cstring>
 #include <vector>
 
+#include "display/display.h"
+#include "display/views.h"
 #include "game.h"
 #include "layout.h"
-#include "shell.h"
 #include "ticks.h"
 
 int main(int argc, char** argv) {
     using clock = std::chrono::steady_clock;
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
     const bool fullscreen = argc > 2 && std::strcmp(argv[2], "--fullscreen") == 0;
-    start_graphics(window_w, window_h, {.scale = whole_scale, .fullscreen = fullscreen});
+    start_graphics(picture_w, picture_h, {.scale = whole_scale, .fullscreen = fullscreen});
     {
         game_state game = start_game(1);
         std::vector<clock::time_point> presents;

@@ -33,7 +33,7 @@ num hash01(int i, int salt) {
 }
 
 // Periodic over the screen width, so the scrolling background wraps without a seam.
-num wave(num x, int k, num phase) { return sin(tau * k * x / window_w + phase); }
+num wave(num x, int k, num phase) { return sin(tau * k * x / picture_w + phase); }
 
 num far_hill_top(num x) {
     return 438 + 22 * wave(x, 1, 0.6) + 13 * wave(x, 3, 1.9) + 6 * wave(x, 7, 0.2);
@@ -68,11 +68,11 @@ void paint_sky(canvas& c) {
 
 void paint_stars(canvas& c, num moon_x, num moon_y, num moon_r) {
     for (int i = 0; i < 230; ++i) {
-        const num x = hash01(i, 1) * window_w, y = pow(hash01(i, 2), 1.4) * 430;
+        const num x = hash01(i, 1) * picture_w, y = pow(hash01(i, 2), 1.4) * 430;
         if (hypot(x - moon_x, y - moon_y) < moon_r * 1.8) continue;
         const num bright = 0.35 + 0.65 * hash01(i, 3);
         const rgb tint = mix(hex(0xbfd4ff), hex(0xfff1c4), hash01(i, 4));
-        for (num copy : {x - window_w, x, x + window_w}) {
+        for (num copy : {x - picture_w, x, x + picture_w}) {
             c.glow(copy, y, 1.6 + 1.6 * bright, tint, 1.4 * bright);
             if (bright > 0.9) {  // the brightest stars twinkle with rays
                 c.paint(capsule(copy - 5, y, copy + 5, y, 0.35), tint, 0.6);
@@ -151,9 +151,9 @@ void paint_castle(canvas& c, num left, num base, num scale) {
 void paint_trees(canvas& c, int count, int salt) {
     const rgb pine = hex(0x0b0a1d);
     for (int i = 0; i < count; ++i) {
-        const num x = hash01(i, salt) * window_w, height = 26 + 36 * hash01(i, salt + 1);
+        const num x = hash01(i, salt) * picture_w, height = 26 + 36 * hash01(i, salt + 1);
         const num base = near_hill_top(x) + 6;
-        for (num copy : {x - window_w, x, x + window_w}) {
+        for (num copy : {x - picture_w, x, x + picture_w}) {
             for (int tier = 0; tier < 3; ++tier) {
                 const num ty = base - height * (0.25 + 0.3 * num(tier)),
                           half = height * (0.32 - 0.07 * num(tier));
@@ -167,7 +167,7 @@ void paint_trees(canvas& c, int count, int salt) {
 }
 
 canvas night_scene(num moon_x, num moon_y, num moon_r, num castle_x, num castle_scale) {
-    canvas c(window_w, window_h);
+    canvas c(picture_w, picture_h);
     paint_sky(c);
     paint_stars(c, moon_x, moon_y, moon_r);
     paint_moon(c, moon_x, moon_y, moon_r);

@@ -10,7 +10,7 @@ set -euo pipefail
 . tests/window_check.sh
 load_layout .
 data=build/Data
-size=${window_w}x${window_h}+0+0
+size=${picture_w}x${picture_h}+0+0
 shot() { import -window root -crop "$size" +repage "docs/$1.png"; }
 (cd build && exec ./magicbats) & pid=$!
 trap "kill $pid 2>/dev/null || true" EXIT

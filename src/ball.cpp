@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
+#include "display/display.h"
+#include "input.h"
 #include "layout.h"
-#include "shell.h"
 
 namespace {
-constexpr auto first_frame = first_frame_name<sizeof(Ball::frame_name)>(ball_frames);
-static_assert(first_frame[ball_frames.digit_index()] == '1' && first_frame.back() == '\0',
-              "the first frame's name fits its buffer with the digit where update stores it");
+constexpr auto first_frame = first_frame_name<sizeof(ball_state::frame_name)>(ball_frames);
 }  // namespace
 
 // Starts idle beyond the right edge; a ball fired before its first update stays there.
-Ball::Ball() {
+ball_state::ball_state() {
     x = static_cast<float>(ball_start_x);
     y = static_cast<float>(pointer_y() + launch_drop);
     frame = '1';
@@ -21,13 +20,13 @@ Ball::Ball() {
     in_flight = false;
 }
 
-void Ball::update() {
+void ball_state::update() {
     if (!in_flight) {
         x = launch_x;
         y = static_cast<float>(pointer_y() + launch_drop);
     }
     // Tested before the move, so a ball is drawn once wholly off screen before it goes idle.
-    if (x > window_w) {
+    if (x > picture_w) {
         in_flight = false;
         x = launch_x;
     }

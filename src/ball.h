@@ -6,7 +6,7 @@
 inline constexpr animation ball_frames = find_animation("magicball");
 
 // A magic ball: waits at the launch point beside the wizard until fired, then flies right.
-class Ball {
+class ball_state {
   public:
     float x;
     float y;
@@ -15,7 +15,7 @@ class Ball {
     char frame_name[25];
     picture frame_picture;
 
-    Ball();
+    ball_state();
     // Follows the launch point while idle; in flight moves, animates and draws.
     void update();
 };

@@ -2,20 +2,18 @@
 
 #include <algorithm>
 
+#include "display/display.h"
 #include "layout.h"
 #include "random.h"
-#include "shell.h"
 
 namespace {
-constexpr auto first_frame = first_frame_name<sizeof(Bat::frame_name)>(bat_frames);
-static_assert(first_frame[bat_frames.digit_index()] == '1' && first_frame.back() == '\0',
-              "the first frame's name fits its buffer with the digit where flap stores it");
+constexpr auto first_frame = first_frame_name<sizeof(bat_state::frame_name)>(bat_frames);
 }  // namespace
 
 // The draws land in x, y, frame order; a respawn draws them the other way round.
-Bat::Bat() {
+bat_state::bat_state() {
     alive = true;
-    x = static_cast<float>(random_number() % window_w + window_w);
+    x = static_cast<float>(random_number() % picture_w + picture_w);
     y = static_cast<float>(random_number() % bat_start_rows);
     frame = random_number() % bat_start_frames + '1';
     std::copy(first_frame.begin(), first_frame.end(), frame_name);
@@ -24,13 +22,13 @@ Bat::Bat() {
     flying = false;
 }
 
-void Bat::update() {
+void bat_state::update() {
     if (x < -static_cast<float>(frame_picture->w) || !alive) {
         flying = false;
         frame = random_number() % bat_start_frames + '1';
         y = static_cast<float>(random_number() % bat_respawn_rows);
         alive = true;
-        x = static_cast<float>(random_number() % window_w + window_w);
+        x = static_cast<float>(random_number() % picture_w + picture_w);
     }
     if (flying) {
         x -= 5.0f;
@@ -38,7 +36,7 @@ void Bat::update() {
     }
 }
 
-void Bat::flap() {
+void bat_state::flap() {
     frame = next_frame_digit(frame, bat_frames.last_digit());
     load_frame(frame_name, bat_frames.digit_index(), frame, frame_picture);
 }

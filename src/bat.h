@@ -8,7 +8,7 @@ inline constexpr animation bat_frames = find_animation("denever");
 constexpr int bat_start_frames = 7;
 
 // A bat: flies in from beyond the right edge, flaps, and comes back when it leaves or is hit.
-class Bat {
+class bat_state {
   public:
     float x;
     float y;
@@ -18,7 +18,7 @@ class Bat {
     char frame_name[25];
     picture frame_picture;
 
-    Bat();
+    bat_state();
     // Respawns if due, then moves and draws while flying.
     void update();
     // Advances the wing beat and loads that frame.

@@ -3,20 +3,15 @@
 #include <algorithm>
 #include <ctime>
 
+#include "display/display.h"
 #include "input.h"
-#include "platform.h"
 #include "random.h"
-#include "shell.h"
 #include "ticks.h"
 
 namespace {
 
-constexpr auto first_frame = first_frame_name<sizeof(game_state::wizard_frame_name)>(wizard_frames);
-static_assert(first_frame[wizard_frames.digit_index()] == '1' && first_frame.back() == '\0',
-              "the first frame's name fits its buffer with the digit where the frame stores it");
-
 void fire(game_state& game) {
-    for (Ball& ball : game.balls) {
+    for (ball_state& ball : game.balls) {
         if (!ball.in_flight) {
             ball.in_flight = true;
             return;
@@ -27,7 +22,7 @@ void fire(game_state& game) {
 
 void shot_tick(game_state& game) {
     if (any_button_pressed()) fire(game);
-    for (Bat& bat : game.bats) {
+    for (bat_state& bat : game.bats) {
         bat.flap();
         bat.flying = true;
     }
@@ -36,20 +31,14 @@ void shot_tick(game_state& game) {
 
 // A bat already hit is still tested, so it can absorb several balls in one frame.
 void hit_test(game_state& game) {
-    for (Bat& bat : game.bats) {
-        for (Ball& ball : game.balls) {
+    for (bat_state& bat : game.bats) {
+        for (ball_state& ball : game.balls) {
             if (ball_hits_bat(ball, bat)) {
                 bat.alive = false;
                 ball.in_flight = false;
             }
         }
     }
-}
-
-void advance_wizard(game_state& game) {
-    game.wizard_frame = next_frame_digit(game.wizard_frame, wizard_frames.last_digit());
-    load_frame(game.wizard_frame_name, wizard_frames.digit_index(), game.wizard_frame,
-               game.wizard_picture);
 }
 
 // Two pieces of one picture make the endless scroll.
@@ -61,22 +50,13 @@ void draw_background(game_state& game) {
     const int offset = static_cast<int>(game.scroll_x);
     // A picture without mask-coloured pixels copies the same pixels opaque, at a third the cost.
     auto copy = game.background_masked ? masked_blit : blit;
-    copy(background, back_buffer, offset, 0, 0, 0, width - offset, window_h);
-    copy(background, back_buffer, 0, 0, width - offset, 0, offset, window_h);
-}
-
-// The figure's bottom edge stays on screen; there is no limit at the top.
-void draw_wizard(const game_state& game) {
-    BITMAP* figure = game.wizard_picture.get();
-    const int lowest_row = window_h - figure->h;
-    const int pointer_row = pointer_y();
-    const int row = pointer_row < lowest_row ? pointer_row : lowest_row;
-    draw_masked(figure, wizard_x, row);
+    copy(background, back_buffer, offset, 0, 0, 0, width - offset, picture_h);
+    copy(background, back_buffer, 0, 0, width - offset, 0, offset, picture_h);
 }
 
 }  // namespace
 
-bool ball_hits_bat(const Ball& ball, const Bat& bat) {
+bool ball_hits_bat(const ball_state& ball, const bat_state& bat) {
     const auto bw = static_cast<float>(ball.frame_picture->w);
     const auto bh = static_cast<float>(ball.frame_picture->h);
     const auto dw = static_cast<float>(bat.frame_picture->w);
@@ -88,18 +68,15 @@ bool ball_hits_bat(const Ball& ball, const Bat& bat) {
 game_state start_game(unsigned seed) {
     game_state game;
     game.scroll_x = 0.0f;
-    game.wizard_frame = '1';
     game.background = load_picture("Data\\hatter1.bmp");
     game.background_masked = has_mask_colour(game.background.get());
-    std::copy(first_frame.begin(), first_frame.end(), game.wizard_frame_name);
     seed_random(seed);
-    game.wizard_picture = load_picture(game.wizard_frame_name);
+    game.wizard.start();
     game.balls.reserve(ball_count);
     for (int n = 0; n < ball_count; ++n) game.balls.emplace_back();
     game.bats.reserve(bat_count);
     for (int m = 0; m < bat_count; ++m) game.bats.emplace_back();
-    show_mouse(screen);
-    pointer_shown();
+    show_pointer();
     install_timer();
     // Both ticks start now, in phase, so each shot tick comes with a frame tick in one wake-up;
     // installed again, the menu's frame tick would keep its own phase.
@@ -113,13 +90,14 @@ game_state start_game(unsigned seed) {
 }
 
 void game_frame(game_state& game) {
+    follow_view_requests();
     if (shot_ticks > 0) shot_tick(game);
     hit_test(game);
-    advance_wizard(game);
+    game.wizard.advance();
     draw_background(game);
-    for (Ball& ball : game.balls) ball.update();
-    for (Bat& bat : game.bats) bat.update();
-    draw_wizard(game);
+    for (ball_state& ball : game.balls) ball.update();
+    for (bat_state& bat : game.bats) bat.update();
+    game.wizard.draw();
     present();
     --frame_ticks;
 }

@@ -5,24 +5,20 @@
 #include "ball.h"
 #include "bat.h"
 #include "layout.h"
-#include "picture_table.h"
 #include "pictures.h"
-
-inline constexpr animation wizard_frames = find_animation("ember");
+#include "wizard.h"
 
 constexpr int ball_count = 20;
 constexpr int bat_count = 15;
 
 // One game's state; it lives exactly as long as the game.
 struct game_state {
-    float scroll_x = 0.0f;   // background scroll offset
-    int wizard_frame = '1';  // frame digit, from '1'
+    float scroll_x = 0.0f;  // background scroll offset
     picture background;
     bool background_masked = true;  // whether it holds mask-coloured pixels
-    char wizard_frame_name[25] = {};
-    picture wizard_picture;
-    std::vector<Ball> balls;
-    std::vector<Bat> bats;
+    wizard_state wizard;
+    std::vector<ball_state> balls;
+    std::vector<bat_state> bats;
 };
 
 // Loads the pictures, seeds the random numbers (seed_random) with seed, builds the balls and bats,
@@ -32,7 +28,7 @@ game_state start_game(unsigned seed);
 void game_frame(game_state& game);
 // The hit test: a ball in flight strictly within the bat's rows, its right edge within the
 // bat's columns, both edges included.
-bool ball_hits_bat(const Ball& ball, const Bat& bat);
+bool ball_hits_bat(const ball_state& ball, const bat_state& bat);
 // Whether the game ends at this loop test: ESC, or the window's close button.
 bool game_over();
 // One turn of the game's loop: ESC and the close button first, then one pending frame or a sleep

@@ -4,7 +4,9 @@
 
 #include <atomic>
 
-#include "platform.h"
+#include "display/display.h"
+#include "platform/full_screen.h"
+#include "test_hooks.h"
 #include "ticks.h"
 
 namespace {
@@ -87,3 +89,7 @@ int quit_signal() {
 }
 
 void clear_quit_request() { quit_request = 0; }
+
+int pointer_x() { return pointer_on_picture().x; }
+
+int pointer_y() { return pointer_on_picture().y; }

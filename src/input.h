@@ -1,15 +1,15 @@
 #pragma once
 
+#include "platform/game_calls.h"
+
 // What the player and the system ask of the game between two frames: the buttons and ESC, the
 // window's close button and the signals that end a program. The library's input thread and
 // signal handlers only set atomics here; the loops read them.
 
+// request_quit and quit_requested are the platform's to call too (platform/game_calls.h).
+
 // Sets the library's mouse, keyboard and close-button callbacks.
 void install_input_callbacks();
-
-// Asks the loops to end, as the close button does; signal is the quit signal's number. Only an
-// atomic store, so a signal handler may call it.
-void request_quit(int signal) noexcept;
 
 // The left button, for the menu: down now, or pressed and released since the last read.
 bool left_button_pressed();
@@ -22,9 +22,10 @@ bool fullscreen_switch_requested();
 // Forgets presses that came before a new screen took over the input.
 void forget_presses();
 
-// True once the close button was pressed or a quit signal arrived.
-bool quit_requested();
+// The pointer on the picture, in its own 800 x 600 coordinates, wherever and however large the
+// picture is shown.
+int pointer_x();
+int pointer_y();
+
 // The signal that asked to quit, or 0.
 int quit_signal();
-// Lets a new menu run after a quit request was handled (tests run many menus in one process).
-void clear_quit_request();

@@ -3,8 +3,8 @@
 // The fixed layout that the game's code and the painted pictures both rely on: change a number
 // here and both follow.
 
-constexpr int window_w = 800;
-constexpr int window_h = 600;
+constexpr int picture_w = 800;
+constexpr int picture_h = 600;
 
 // The buttons are drawn at their corner; the pointer box leaves out their first column and row.
 constexpr int button_w = 170;
@@ -23,9 +23,9 @@ constexpr int max_wizard_w = launch_x - wizard_x;
 // starting on the lowest row must still end inside the window.
 constexpr int bat_start_rows = 540;
 constexpr int bat_respawn_rows = 500;
-constexpr int max_bat_h = window_h - bat_start_rows;
+constexpr int max_bat_h = picture_h - bat_start_rows;
 // A new ball waits one pixel beyond the right edge.
-constexpr int ball_start_x = window_w + 1;
+constexpr int ball_start_x = picture_w + 1;
 
 // The painted sprites.
 constexpr int wizard_w = 92;

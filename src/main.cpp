@@ -1,21 +1,20 @@
 #include <allegro.h>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "error_window.h"
+#include "display/display.h"
+#include "display/views.h"
 #include "input.h"
 #include "layout.h"
 #include "menu.h"
 #include "pictures.h"
-#include "platform.h"
+#include "platform/desktop.h"
+#include "platform/signals.h"
 #include "settings.h"
-#include "shell.h"
-#include "view.h"
 
 namespace {
 
@@ -141,10 +140,7 @@ int main(int argc, char** argv) {
     take_quit_signals();
     reopen_closed_standard_files();
     // The error window, started by a game that could not go on.
-    if (argc == 3 && std::strcmp(argv[1], show_error_argument) == 0) {
-        run_error_window(argv[2]);
-        return 0;
-    }
+    if (run_as_error_window(argc, argv)) return 0;
     const request asked = read_arguments(argc, argv);
     if (asked.status >= 0) return asked.status;
     try {
@@ -152,7 +148,7 @@ int main(int argc, char** argv) {
         // Bad pictures are caught here, before the library's loader could trip over them.
         check_all_pictures();
         // A quit asked during start-up skips what is left of it.
-        if (!quit_requested()) start_graphics(window_w, window_h, with_settings(asked.display));
+        if (!quit_requested()) start_graphics(picture_w, picture_h, with_settings(asked.display));
         if (!quit_requested()) run_menu();
     } catch (const std::exception& e) {
         // Shut the window first, so nothing is left frozen on screen while this is written.

@@ -1,10 +1,9 @@
 #include "menu.h"
 
+#include "display/display.h"
 #include "game.h"
 #include "input.h"
 #include "layout.h"
-#include "platform.h"
-#include "shell.h"
 #include "ticks.h"
 
 namespace {
@@ -30,14 +29,14 @@ menu_state open_menu() {
     menu.exit = load_picture("Data\\exit1.bmp");
     install_tick(count_frame_tick, 50);
     menu.exit_chosen = false;
-    show_mouse(screen);
-    pointer_shown();
+    show_pointer();
     frame_ticks = 0;
     forget_presses();
     return menu;
 }
 
 void menu_frame(menu_state& menu) {
+    follow_view_requests();
     // Both buttons are reloaded every frame, lit or not.
     menu.start.reset();
     menu.start = load_picture(in_start_box(pointer_x(), pointer_y()) ? "Data\\start2.bmp"
@@ -45,7 +44,7 @@ void menu_frame(menu_state& menu) {
     menu.exit.reset();
     menu.exit =
         load_picture(in_exit_box(pointer_x(), pointer_y()) ? "Data\\exit2.bmp" : "Data\\exit1.bmp");
-    blit(menu.background.get(), back_buffer, 0, 0, 0, 0, window_w, window_h);
+    blit(menu.background.get(), back_buffer, 0, 0, 0, 0, picture_w, picture_h);
     draw_whole(menu.start.get(), button_x, start_y);
     draw_whole(menu.exit.get(), button_x, exit_y);
     present();

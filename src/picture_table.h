@@ -41,15 +41,17 @@ consteval animation find_animation(std::string_view name) {
     throw "not an animation of one to nine frames in the picture table";
 }
 
-// The stored name of an animation's first frame, "Data\NAME1.bmp", in a buffer of size chars.
+// The stored name of an animation's first frame, "Data\NAME1.bmp", in a buffer of size chars;
+// a buffer too small for the name and its end does not compile.
 template <std::size_t size>
-constexpr std::array<char, size> first_frame_name(animation a) {
+consteval std::array<char, size> first_frame_name(animation a) {
     std::array<char, size> name{};
     std::size_t n = 0;
     for (char c : stored_folder) name[n++] = c;
     for (char c : a.name) name[n++] = c;
     name[n++] = '1';
     for (char c : std::string_view(".bmp")) name[n++] = c;
+    if (n >= size) throw "the first frame's name does not fit its buffer";
     return name;
 }
 

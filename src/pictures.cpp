@@ -14,6 +14,8 @@
 
 #include "layout.h"
 #include "picture_table.h"
+#include "size_text.h"
+#include "test_hooks.h"
 
 // Where the system lacks a flag it is not needed: Windows keeps its pipes and devices out of
 // the file system, and opens every file as bytes here, and each file is closed at once.
@@ -47,24 +49,20 @@ bool is_background(const std::string& path) {
     return path.ends_with("/menuhatter.bmp") || path.ends_with("/hatter1.bmp");
 }
 
-std::string size_text(std::int32_t w, std::int32_t h) {
-    return std::to_string(w) + " x " + std::to_string(h);
-}
-
 // Why a picture of this size cannot be shown in the layout; empty when it can. Sprites and
 // buttons fit in the window; a background covers it (a smaller one would leave stale pixels
 // beside it) and is loaded once, so it may be larger.
 std::string check_size(const std::string& path, std::int32_t width, std::int32_t height) {
     if (is_background(path)) {
-        if (width < window_w || height < window_h)
+        if (width < picture_w || height < picture_h)
             return "background " + size_text(width, height) + " does not cover the " +
-                   size_text(window_w, window_h) + " window";
+                   size_text(picture_w, picture_h) + " window";
         if (width > max_background_w || height > max_background_h)
             return "background " + size_text(width, height) + " is larger than " +
                    size_text(max_background_w, max_background_h);
-    } else if (width > window_w || height > window_h) {
+    } else if (width > picture_w || height > picture_h) {
         return "picture " + size_text(width, height) + " is larger than the " +
-               size_text(window_w, window_h) + " window";
+               size_text(picture_w, picture_h) + " window";
     }
     return "";
 }

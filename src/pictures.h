@@ -26,17 +26,10 @@ void choose_picture_folder(const std::string& installed_folder);
 // names use '\' as the separator.
 std::string picture_path(const char* stored_name);
 
-// Why the BMP file at path is not a picture the game shows; empty when it is.
-std::string check_bmp_file(const std::string& path);
-
 // Reads the stored name's file with one read and decodes every header the check accepts into a
 // 32-bit picture of the file's own colours, from the same bytes the check judged; throws
 // picture_error.
 picture load_picture(const char* stored_name);
-
-// A test's hook, called in load_picture after the file is read and before its bytes are checked
-// and decoded.
-void set_after_read(void (*hook)(const std::string& path));
 
 // The frame digit after digit in a cycle '1'..last.
 inline int next_frame_digit(int digit, char last) { return digit >= last ? '1' : digit + 1; }

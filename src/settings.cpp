@@ -9,8 +9,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform.h"
-#include "view.h"
+#include "display/views.h"
+#include "platform/desktop.h"
 
 namespace fs = std::filesystem;
 

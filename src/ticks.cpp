@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform.h"
+#include "platform/sleep.h"
 
 std::atomic<int> frame_ticks{0};
 std::atomic<int> shot_ticks{0};

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "platform/game_calls.h"
+
 // Pending frame ticks (50 ms) and shot ticks (100 ms), raised by the timer thread.
 extern std::atomic<int> frame_ticks;
 extern std::atomic<int> shot_ticks;
@@ -23,7 +25,6 @@ void install_tick(void (*callback)(), int ms);
 bool frame_due();
 // Sleeps until a frame is due or wake_loop() is called; returns at once if one is.
 void wait_for_tick();
-// While paused (the window iconified) the ticks still count, at most 2, but no frame is due.
-void pause_frames(bool paused) noexcept;
+// pause_frames, the window watch's, is in platform/game_calls.h.
 // Wakes a waiting loop so that it tests its exit condition again (ESC, the close button).
 void wake_loop() noexcept;

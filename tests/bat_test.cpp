@@ -7,10 +7,10 @@
 #include <string>
 
 #include "allegro_helpers.h"
+#include "display/display.h"
 #include "layout.h"
 #include "picture_table.h"
 #include "random.h"
-#include "shell.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ struct landing {
     char frame;
     bool operator==(const landing&) const = default;
 };
-landing of(const Bat& bat) {
+landing of(const bat_state& bat) {
     return {static_cast<int>(bat.x), static_cast<int>(bat.y), static_cast<char>(bat.frame)};
 }
 
@@ -49,20 +49,20 @@ constexpr unsigned seeds = 3000;
 // would land elsewhere.
 TEST(bat, a_seeded_bat_lands_where_the_recorded_draws_put_it) {
     seed_random(7);
-    Bat bat;
+    bat_state bat;
     EXPECT_EQ(of(bat), (landing{1077, 159, '4'}));
     EXPECT_FALSE(bat.flying);
     EXPECT_TRUE(bat.alive);
     EXPECT_EQ(bat.frame_name, std::string(stored_folder) + frame_file(bat_frames, 1));
     EXPECT_TRUE(shows_frame(bat.frame_picture.get(), '1')) << "frame 1 until the first flap";
     seed_random(11);
-    Bat other;
+    bat_state other;
     EXPECT_EQ(of(other), (landing{1023, 194, '2'}));
 
     bat.frame = '4';
     bat.flap();
     bat.flying = true;
-    bat.x = window_w / 2;
+    bat.x = picture_w / 2;
     bat.alive = false;
     BITMAP* before = bat.frame_picture.get();
     seed_random(7);
@@ -83,25 +83,25 @@ TEST(bat, a_seeded_bat_lands_where_the_recorded_draws_put_it) {
 // first frames, never the last two.
 TEST(bat, new_and_respawned_bats_cover_their_ranges_and_never_leave_them) {
     spread fresh, again;
-    Bat bat;
+    bat_state bat;
     for (unsigned seed = 0; seed < seeds; ++seed) {
         seed_random(seed);
-        fresh.add(of(Bat()));
+        fresh.add(of(bat_state()));
         seed_random(seed);
         bat.alive = false;
         bat.update();
         again.add(of(bat));
     }
     const char first = '1', last_start = static_cast<char>('0' + bat_start_frames);
-    EXPECT_EQ(fresh.low, (landing{window_w, 0, first}));
-    EXPECT_EQ(fresh.high, (landing{2 * window_w - 1, bat_start_rows - 1, last_start}));
-    EXPECT_EQ(again.low, (landing{window_w, 0, first}));
-    EXPECT_EQ(again.high, (landing{2 * window_w - 1, bat_respawn_rows - 1, last_start}));
+    EXPECT_EQ(fresh.low, (landing{picture_w, 0, first}));
+    EXPECT_EQ(fresh.high, (landing{2 * picture_w - 1, bat_start_rows - 1, last_start}));
+    EXPECT_EQ(again.low, (landing{picture_w, 0, first}));
+    EXPECT_EQ(again.high, (landing{2 * picture_w - 1, bat_respawn_rows - 1, last_start}));
     EXPECT_LT(last_start, bat_frames.last_digit() - 1);
 }
 
 TEST(bat, respawns_only_once_wholly_beyond_the_left_edge) {
-    Bat bat;
+    bat_state bat;
     const float width = static_cast<float>(bat.frame_picture->w);
     bat.flying = true;
     bat.x = -width;
@@ -109,12 +109,12 @@ TEST(bat, respawns_only_once_wholly_beyond_the_left_edge) {
     EXPECT_EQ(bat.x, -width - 5);
     EXPECT_TRUE(bat.flying);
     bat.update();
-    EXPECT_GE(bat.x, window_w);
+    EXPECT_GE(bat.x, picture_w);
     EXPECT_FALSE(bat.flying);
 }
 
 TEST(bat, flap_cycles_through_every_frame_of_the_table_and_loads_each) {
-    Bat bat;
+    bat_state bat;
     bat.frame = '1';
     for (int step = 1; step <= bat_frames.frames + 1; ++step) {
         const char expected = static_cast<char>('1' + step % bat_frames.frames);
@@ -126,8 +126,8 @@ TEST(bat, flap_cycles_through_every_frame_of_the_table_and_loads_each) {
 }
 
 TEST(bat, a_flying_bat_moves_five_left_and_is_drawn_a_parked_one_is_not) {
-    Bat bat;
-    constexpr int x = window_w / 2, y = high_row;
+    bat_state bat;
+    constexpr int x = picture_w / 2, y = high_row;
     bat.x = x;
     bat.y = y;
     clear_to_color(back_buffer, makecol(0, 0, 0));

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "error_window.h"
 #include "game_process.h"
 #include "image.h"
 #include "places.h"
+#include "platform/x11/error_window.h"
 #include "private_display.h"
 #include "temp_folder.h"
 #include "x11.h"

@@ -67,7 +67,7 @@ TEST_P(full_screen,
     // F11: the unscaled window, with its title and class; then full screen again. The pointer
     // stays over the same spot of the picture: here the bar's corner, then Start.
     xdotool("key F11");
-    EXPECT_TRUE(sized(w, window_w, window_h));
+    EXPECT_TRUE(sized(w, picture_w, picture_h));
     EXPECT_EQ(wait_for_window("Magic Bats", 0), w);
     EXPECT_TRUE(xdotool("search --classname '^magicbats$'"));
     EXPECT_TRUE(shows_plain(w, start_button));
@@ -175,7 +175,7 @@ TEST(full_screen_close, the_close_request_ends_it_with_status_0_in_full_screen_a
             // F11 in the menu or in the middle of a game.
             if (back_in_window) {
                 xdotool("key F11");
-                ASSERT_TRUE(sized(w, window_w, window_h));
+                ASSERT_TRUE(sized(w, picture_w, picture_h));
                 // The first frame in the window, the pointer still over the same spot.
                 ASSERT_TRUE(in_game ? wizard_at(w, high_row) : shows_plain(w, start_button));
                 point(w, play_x, low_row);
@@ -198,9 +198,9 @@ TEST(scaled_window, each_form_of_scale_2_gives_a_window_twice_as_large_with_the_
         game_process game(launch{.args = args});
         const unsigned long w = wait_for_window("Magic Bats", patience.count());
         ASSERT_NE(w, 0u);
-        EXPECT_TRUE(sized(w, 2 * window_w, 2 * window_h));
-        const shown_at twice{0, 0, 2 * window_w, 2 * window_h};
-        point(w, window_w - 1, window_h - 1, twice);
+        EXPECT_TRUE(sized(w, 2 * picture_w, 2 * picture_h));
+        const shown_at twice{0, 0, 2 * picture_w, 2 * picture_h};
+        point(w, picture_w - 1, picture_h - 1, twice);
         EXPECT_TRUE(within([&] { return pixels_off_the_scaled_menu(w, twice) == 0; }));
         point(w, start_button.middle_x, start_button.middle_y(), twice);
         EXPECT_TRUE(shows_lit(w, start_button, twice));
@@ -222,8 +222,8 @@ TEST(scaled_window, a_scale_the_screen_cannot_hold_becomes_the_largest_that_fits
     EXPECT_TRUE(sized(w, 1440, 1080));
     send_close_request(w);
     EXPECT_EQ(game.wait_exit(), 0);
-    EXPECT_EQ(game.errors(), "magicbats: a " + std::to_string(3 * window_w) + " x " +
-                                 std::to_string(3 * window_h) +
+    EXPECT_EQ(game.errors(), "magicbats: a " + std::to_string(3 * picture_w) + " x " +
+                                 std::to_string(3 * picture_h) +
                                  " window does not fit the 1920 x "
                                  "1080 screen; using --scale 1.8\n");
 }
@@ -238,7 +238,7 @@ class full_screen_key : public ::testing::TestWithParam<window_manager> {
     game_process game_;
     unsigned long window_ = wait_for_window("Magic Bats", patience.count());
 
-    bool in_window() { return sized(window_, window_w, window_h); }
+    bool in_window() { return sized(window_, picture_w, picture_h); }
     bool in_full_screen() { return placed(window_, whole(screen_.size)); }
     void close_the_game() {
         send_close_request(window_);

@@ -92,7 +92,7 @@ TEST_P(full_screen_monitor, covers_the_one_monitor_the_window_is_on_at_its_size)
     ASSERT_NE(w, 0u);
     const placement& m = c.expected.monitor;
     if (c.by_f11) {
-        ASSERT_TRUE(sized(w, window_w, window_h));
+        ASSERT_TRUE(sized(w, picture_w, picture_h));
         xdotool("windowmove " + std::to_string(w) + " " + std::to_string(m.x + 100) + " " +
                 std::to_string(m.y + 100));
         ASSERT_TRUE(within([&] { return centre_on(w, m); }));
@@ -144,7 +144,7 @@ TEST_P(full_screen_resolution, follows_the_monitor_to_a_new_size_and_back_withou
         xdotool("key Escape");
         // F11 twice: the window, then full screen again at the new size.
         xdotool("key F11");
-        EXPECT_TRUE(sized(w, window_w, window_h));
+        EXPECT_TRUE(sized(w, picture_w, picture_h));
         xdotool("key F11");
         EXPECT_TRUE(placed(w, v.monitor)) << "F11 opens the new size";
         point_on_a_bar(w);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "display/views.h"
 #include "game_process.h"
 #include "image.h"
-#include "view.h"
 
 namespace fs = std::filesystem;
 

@@ -98,10 +98,10 @@ const spoil_case spoil_cases[] = {
     {"a row taller than the window",
      [](const fs::path& p) {
          std::string b = file_bytes(p);
-         put_u32(b, 22, window_h + 1);
+         put_u32(b, 22, picture_h + 1);
          write_file(p, b);
      },
-     "is larger than the " + size_text(window_w, window_h) + " window"},
+     "is larger than the " + size_text(picture_w, picture_h) + " window"},
 };
 
 }  // namespace
@@ -132,14 +132,14 @@ TEST(e2e, a_background_a_column_narrower_than_the_window_is_refused_before_the_w
     scratch_dir dir;
     const fs::path background = dir.path / "Data" / "hatter1.bmp";
     std::string b = file_bytes(background);
-    put_u32(b, 18, window_w - 1);
+    put_u32(b, 18, picture_w - 1);
     write_file(background, b);
     game_process game(launch{.cwd = dir.path});
     EXPECT_EQ(game.wait_exit(), 1);
     EXPECT_EQ(game.errors(),
-              cannot_read("hatter1.bmp", "background " + size_text(window_w - 1, window_h) +
+              cannot_read("hatter1.bmp", "background " + size_text(picture_w - 1, picture_h) +
                                              " does not cover the " +
-                                             size_text(window_w, window_h) + " window"));
+                                             size_text(picture_w, picture_h) + " window"));
     EXPECT_EQ(wait_for_window("Magic Bats", 0), 0u);
 }
 

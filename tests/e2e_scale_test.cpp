@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "display/views.h"
 #include "game_process.h"
 #include "private_display.h"
-#include "view.h"
 #include "window_picture.h"
 #include "x11.h"
 
@@ -36,8 +36,8 @@ TEST(options, the_smallest_and_the_largest_scale_are_accepted_in_both_forms) {
         int w, h;
         std::string said;
     } cases[] = {
-        {{"--scale", "1"}, window_w, window_h, ""},
-        {{"--scale=1"}, window_w, window_h, ""},
+        {{"--scale", "1"}, picture_w, picture_h, ""},
+        {{"--scale=1"}, picture_w, picture_h, ""},
         {{"--scale", largest_text}, shrunk.window_w, shrunk.window_h, said},
         {{"--scale=" + largest_text}, shrunk.window_w, shrunk.window_h, said},
     };

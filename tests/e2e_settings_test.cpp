@@ -45,14 +45,14 @@ bool plays(unsigned long window, const shown_at& s) {
     const image start_lit = painted(start_button.lit);
     if (!within([&] {
             point(window, start_button.middle_x, start_button.middle_y(), s);
-            return match(picture_on(window, s, 0, 0, window_w, window_h), start_lit, start_button.x,
-                         start_button.y) == 1.0;
+            return match(picture_on(window, s, 0, 0, picture_w, picture_h), start_lit,
+                         start_button.x, start_button.y) == 1.0;
         }))
         return false;
     xdotool("click 1");
     return within([&] {
         point(window, play_x, high_row, s);
-        return wizard_in(picture_on(window, s, 0, 0, window_w, window_h), high_row);
+        return wizard_in(picture_on(window, s, 0, 0, picture_w, picture_h), high_row);
     });
 }
 
@@ -65,7 +65,7 @@ TEST(settings, f11s_choice_is_remembered_across_two_starts) {
         game_process game(with_settings(settings));
         const unsigned long w = wait_for_window("Magic Bats", patience.count());
         ASSERT_NE(w, 0u);
-        ASSERT_TRUE(sized(w, window_w, window_h));
+        ASSERT_TRUE(sized(w, picture_w, picture_h));
         xdotool("key F11");
         EXPECT_TRUE(placed(w, whole(full_hd)));
         EXPECT_TRUE(holds(settings, header + "fullscreen = yes\n"));
@@ -77,7 +77,7 @@ TEST(settings, f11s_choice_is_remembered_across_two_starts) {
     ASSERT_NE(w, 0u);
     EXPECT_TRUE(placed(w, whole(full_hd))) << "started in full screen";
     xdotool("key F11");
-    EXPECT_TRUE(sized(w, window_w, window_h));
+    EXPECT_TRUE(sized(w, picture_w, picture_h));
     EXPECT_TRUE(holds(settings, header + "fullscreen = no\n"));
     closes_with_status_0(w, game);
     EXPECT_EQ(game.errors(), "");
@@ -94,7 +94,7 @@ TEST(settings, the_command_line_wins_over_the_file_and_is_not_written_back) {
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(placed(w, whole(quad_hd)));
         xdotool("key F11");
-        EXPECT_TRUE(sized(w, 2 * window_w, 2 * window_h));
+        EXPECT_TRUE(sized(w, 2 * picture_w, 2 * picture_h));
         EXPECT_TRUE(holds(settings, header + "fullscreen = no\nscale = 1.5\n"));
         closes_with_status_0(w, game);
     }
@@ -128,15 +128,15 @@ TEST(settings, a_bad_file_costs_one_line_and_the_defaults_and_the_game_plays) {
         bool replaced_by_f11;  // or left as it is
     } cases[] = {
         {"a bad value", "fullscreen = maybe\n", fs::perms::owner_read | fs::perms::owner_write,
-         fs::perms::owner_all, window_w, window_h, " is damaged at line 1; using the defaults\n",
+         fs::perms::owner_all, picture_w, picture_h, " is damaged at line 1; using the defaults\n",
          true},
         {"not a settings file",
          std::string("\x7f"
                      "ELF\0\1\2",
                      7),
-         fs::perms::owner_read | fs::perms::owner_write, fs::perms::owner_all, window_w, window_h,
+         fs::perms::owner_read | fs::perms::owner_write, fs::perms::owner_all, picture_w, picture_h,
          " is damaged: not a settings file; using the defaults\n", true},
-        {"unreadable", "scale = 1.5\n", fs::perms::none, fs::perms::owner_all, window_w, window_h,
+        {"unreadable", "scale = 1.5\n", fs::perms::none, fs::perms::owner_all, picture_w, picture_h,
          ": Permission denied; using the defaults\n", false},
         {"a read-only folder", "scale = 1.5\n", fs::perms::owner_read | fs::perms::owner_write,
          fs::perms::owner_read | fs::perms::owner_exec, 1200, 900, ": Permission denied\n", false},

@@ -1,4 +1,4 @@
-#include "error_window.h"
+#include "platform/x11/error_window.h"
 
 #include <gtest/gtest.h>
 

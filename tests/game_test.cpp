@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "allegro_helpers.h"
+#include "display/display.h"
 #include "input.h"
-#include "shell.h"
 #include "temp_folder.h"
 #include "thrown.h"
 #include "ticks.h"
@@ -33,7 +33,7 @@ class game : public ::testing::Test {
     }
     int flying_balls() const {
         int n = 0;
-        for (const Ball& b : g.balls) n += b.in_flight;
+        for (const ball_state& b : g.balls) n += b.in_flight;
         return n;
     }
     void keep_in_flight(int n) {
@@ -43,26 +43,26 @@ class game : public ::testing::Test {
 };
 
 double figure_at(const game_state& g, int row) {
-    return match(pixels(back_buffer), pixels(g.wizard_picture.get()), wizard_x, row);
+    return match(pixels(back_buffer), pixels(g.wizard.frame_picture.get()), wizard_x, row);
 }
 
 }  // namespace
 
 TEST_F(game, the_first_frame_already_shows_the_second_wizard_frame) {
     game_frame(g);
-    EXPECT_EQ(g.wizard_frame, '2');
-    EXPECT_STREQ(g.wizard_frame_name, "Data\\ember2.bmp");
+    EXPECT_EQ(g.wizard.frame, '2');
+    EXPECT_STREQ(g.wizard.frame_name, "Data\\ember2.bmp");
     picture second = load_picture("Data\\ember2.bmp");
     EXPECT_EQ(match(pixels(back_buffer), pixels(second.get()), wizard_x, high_row), 1.0);
     EXPECT_TRUE(on_window(second.get(), wizard_x, high_row));
 }
 
 TEST_F(game, the_wizard_follows_the_pointer_but_keeps_his_feet_on_screen) {
-    const int lowest = window_h - g.wizard_picture->h;
+    const int lowest = picture_h - g.wizard.frame_picture->h;
     const struct {
         int pointer, row;
     } cases[] = {
-        {0, 0}, {100, 100}, {lowest - 1, lowest - 1}, {lowest, lowest}, {window_h - 1, lowest}};
+        {0, 0}, {100, 100}, {lowest - 1, lowest - 1}, {lowest, lowest}, {picture_h - 1, lowest}};
     for (const auto& c : cases) {
         ASSERT_TRUE(move_pointer(play_x, c.pointer));
         game_frame(g);
@@ -83,8 +83,8 @@ TEST_F(game, the_background_scrolls_two_pixels_and_wraps_after_its_width) {
         // Right of the wizard nothing else is drawn yet: every column is the shifted picture.
         const int shift = static_cast<int>(c.after);
         int wrong = 0;
-        for (int y = 0; y < window_h; ++y) {
-            for (int x = wizard_x + max_wizard_w; x < window_w; ++x) {
+        for (int y = 0; y < picture_h; ++y) {
+            for (int x = wizard_x + max_wizard_w; x < picture_w; ++x) {
                 const int c2 = getpixel(back_buffer, x, y);
                 const std::uint32_t p = getr32(c2) << 16 | getg32(c2) << 8 | getb32(c2);
                 wrong += p != background.at((x + shift) % width, y);
@@ -96,7 +96,7 @@ TEST_F(game, the_background_scrolls_two_pixels_and_wraps_after_its_width) {
 
 TEST_F(game, a_background_with_mask_pixels_keeps_its_masked_copy) {
     EXPECT_FALSE(g.background_masked) << "the painted background has no mask-coloured pixel";
-    constexpr int x = window_w / 2, y = window_h / 2;
+    constexpr int x = picture_w / 2, y = picture_h / 2;
     putpixel(g.background.get(), x, y, bitmap_mask_color(g.background.get()));
     g.background_masked = has_mask_colour(g.background.get());
     ASSERT_TRUE(g.background_masked);
@@ -108,12 +108,12 @@ TEST_F(game, a_background_with_mask_pixels_keeps_its_masked_copy) {
 }
 
 TEST_F(game, hit_test_edges) {
-    Ball& ball = g.balls[0];
-    Bat& bat = g.bats[0];
+    ball_state& ball = g.balls[0];
+    bat_state& bat = g.bats[0];
     const float bw = ball.frame_picture->w, bh = ball.frame_picture->h, dw = bat.frame_picture->w,
                 dh = bat.frame_picture->h;
     // A bat in the middle of the play area; a ball's right edge in the bat's first columns.
-    constexpr float x = window_w / 2, y = high_row, over = x + ball_side;
+    constexpr float x = picture_w / 2, y = high_row, over = x + ball_side;
     bat.x = x;
     bat.y = y;
     const float inside_y = y + (dh - bh) / 2;
@@ -143,7 +143,7 @@ TEST_F(game, hit_test_edges) {
 
 TEST_F(game, a_ball_stops_at_its_first_bat_and_one_bat_absorbs_several_balls) {
     const float bw = g.balls[0].frame_picture->w;
-    constexpr float x = window_w / 2, y = high_row;
+    constexpr float x = picture_w / 2, y = high_row;
     for (int m : {0, 1}) {
         g.bats[m].x = x;
         g.bats[m].y = y;
@@ -157,7 +157,7 @@ TEST_F(game, a_ball_stops_at_its_first_bat_and_one_bat_absorbs_several_balls) {
     EXPECT_FALSE(g.balls[0].in_flight);
     EXPECT_FALSE(g.balls[1].in_flight);
     EXPECT_EQ(g.balls[0].x, launch_x);  // back at the launch point in the same frame
-    EXPECT_GE(g.bats[0].x, window_w);   // respawned, parked
+    EXPECT_GE(g.bats[0].x, picture_w);  // respawned, parked
     EXPECT_FALSE(g.bats[0].flying);
     EXPECT_EQ(g.bats[1].x, x);  // never hit
 }
@@ -186,7 +186,7 @@ TEST_F(game, any_mouse_button_fires) {
     game_frame(g);
     for (int button : {1, 2, 3}) {
         SCOPED_TRACE(button);
-        for (Ball& b : g.balls) b.in_flight = false;
+        for (ball_state& b : g.balls) b.in_flight = false;
         held_button held(button);
         shot_frame();
         EXPECT_EQ(flying_balls(), 1);
@@ -198,14 +198,14 @@ TEST_F(game, a_press_with_every_ball_in_flight_does_nothing) {
     held_button left(1);
     shot_frame();
     EXPECT_EQ(flying_balls(), ball_count);
-    for (const Ball& b : g.balls) EXPECT_EQ(b.x, play_x + 4);
+    for (const ball_state& b : g.balls) EXPECT_EQ(b.x, play_x + 4);
 }
 
 TEST_F(game, a_shot_tick_advances_every_bat_and_sets_it_flying) {
     std::vector<int> frames;
-    for (const Bat& bat : g.bats) frames.push_back(bat.frame);
+    for (const bat_state& bat : g.bats) frames.push_back(bat.frame);
     game_frame(g);
-    for (const Bat& bat : g.bats) EXPECT_FALSE(bat.flying);
+    for (const bat_state& bat : g.bats) EXPECT_FALSE(bat.flying);
     shot_frame();
     for (int m = 0; m < bat_count; ++m) {
         EXPECT_TRUE(g.bats[m].flying);
@@ -239,19 +239,19 @@ TEST_F(game, esc_is_looked_at_before_every_frame_never_after_one) {
     frame_ticks = 2;
     run_game(g);
     EXPECT_EQ(frame_ticks, 2) << "a frame ran with ESC down";
-    EXPECT_EQ(g.wizard_frame, '1');
-    EXPECT_EQ(getpixel(back_buffer, window_w / 2, window_h / 2), untouched);
+    EXPECT_EQ(g.wizard.frame, '1');
+    EXPECT_EQ(getpixel(back_buffer, picture_w / 2, picture_h / 2), untouched);
 }
 
 TEST_F(game, a_turn_runs_one_pending_frame_and_looks_at_esc_before_it) {
     frame_ticks = 2;
     EXPECT_TRUE(game_turn(g));
     EXPECT_EQ(frame_ticks, 1);
-    EXPECT_EQ(g.wizard_frame, '2');
+    EXPECT_EQ(g.wizard.frame, '2');
     held_escape escape;
     EXPECT_FALSE(game_turn(g));
     EXPECT_EQ(frame_ticks, 1) << "a frame ran with ESC down";
-    EXPECT_EQ(g.wizard_frame, '2');
+    EXPECT_EQ(g.wizard.frame, '2');
 }
 
 TEST(game_start, presses_before_the_game_are_not_the_games) {
@@ -266,7 +266,7 @@ TEST(game_start, presses_before_the_game_are_not_the_games) {
     game_frame(g);
     shot_ticks = 1;
     game_frame(g);
-    for (const Ball& b : g.balls) EXPECT_FALSE(b.in_flight);
+    for (const ball_state& b : g.balls) EXPECT_FALSE(b.in_flight);
 }
 
 TEST(game_start, a_second_game_finds_two_shot_ticks_waiting) {
@@ -280,7 +280,7 @@ TEST(game_start, a_second_game_finds_two_shot_ticks_waiting) {
     EXPECT_EQ(frame_ticks, 0);
     game_frame(second);
     EXPECT_EQ(shot_ticks, 1);
-    for (const Bat& bat : second.bats) EXPECT_TRUE(bat.flying);
+    for (const bat_state& bat : second.bats) EXPECT_TRUE(bat.flying);
     game_frame(second);
     EXPECT_EQ(shot_ticks, 0);
 }
@@ -319,5 +319,5 @@ TEST_F(game_failure, a_frame_removed_while_playing_stops_the_game_with_its_name)
     EXPECT_EQ(thrown<picture_error>([&] { game_frame(g); }),
               "cannot read Data/ember3.bmp: file is missing")
         << "the game drew a picture it could not load";
-    EXPECT_EQ(g.wizard_picture, nullptr);
+    EXPECT_EQ(g.wizard.frame_picture, nullptr);
 }

@@ -105,9 +105,9 @@ for _ in $(seq 40); do
 done
 [ -n "$covered" ] || fail "the full-screen window does not cover the ${screen_w}x${screen_h} screen"
 # Exit's middle on the picture scaled to the screen's height (this screen is wider than 4:3).
-picture_w=$((screen_h * window_w / window_h))
-xdotool mousemove --window "$window" $(((screen_w - picture_w) / 2 + button_middle_x * picture_w / window_w)) \
-  $((exit_middle_y * screen_h / window_h)) click 1
+shown_w=$((screen_h * picture_w / picture_h))
+xdotool mousemove --window "$window" $(((screen_w - shown_w) / 2 + button_middle_x * shown_w / picture_w)) \
+  $((exit_middle_y * screen_h / picture_h)) click 1
 status=0
 for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
 wait $pid || status=$?

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "display/display.h"
 #include "layout.h"
-#include "shell.h"
 
 namespace {
 
 // Every test process opens the real game window on the virtual display once.
 class graphics_environment : public ::testing::Environment {
   public:
-    void SetUp() override { start_graphics(window_w, window_h); }
+    void SetUp() override { start_graphics(picture_w, picture_h); }
     void TearDown() override { stop_graphics(); }
 };
 

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "allegro_helpers.h"
+#include "display/display.h"
 #include "input.h"
 #include "layout.h"
-#include "shell.h"
+#include "test_hooks.h"
 #include "ticks.h"
 
 namespace {
@@ -82,8 +83,8 @@ TEST(menu_frame, each_button_shows_its_lit_picture_only_under_the_pointer) {
         EXPECT_FALSE(menu.exit_chosen);
     }
     picture background = load_picture("Data\\menuhatter.bmp");
-    EXPECT_EQ(match(pixels(back_buffer, 0, 0, window_w, start_y),
-                    pixels(background.get(), 0, 0, window_w, start_y), 0, 0),
+    EXPECT_EQ(match(pixels(back_buffer, 0, 0, picture_w, start_y),
+                    pixels(background.get(), 0, 0, picture_w, start_y), 0, 0),
               1.0);
 }
 
@@ -163,7 +164,7 @@ TEST(run_menu, the_close_button_ends_a_running_game_and_then_the_menu) {
     ASSERT_TRUE(move_pointer(middle, start_row));
     // Closes the window once a game frame is on it: the wizard at the pointer row.
     std::thread closer([window = game_window()] {
-        within([&] { return wizard_in(capture(window, 0, 0, window_w, window_h), start_row); });
+        within([&] { return wizard_in(capture(window, 0, 0, picture_w, picture_h), start_row); });
         send_close_request(window);
     });
     {

@@ -19,6 +19,7 @@
 #include "layout.h"
 #include "picture_table.h"
 #include "temp_folder.h"
+#include "test_hooks.h"
 #include "thrown.h"
 
 namespace fs = std::filesystem;
@@ -146,7 +147,8 @@ TEST(picture_folder, without_data_here_the_installed_folder_is_read_and_without_
         temp_folder elsewhere("folder");
         inside_folder inside(elsewhere.path());
         choose_picture_folder(build_pictures.string());
-        EXPECT_EQ(picture_path("Data\\ember1.bmp"), (build_pictures / "ember1.bmp").generic_string());
+        EXPECT_EQ(picture_path("Data\\ember1.bmp"),
+                  (build_pictures / "ember1.bmp").generic_string());
         EXPECT_EQ(load_picture("Data\\ember1.bmp")->w, wizard_w);
         const fs::path missing = elsewhere.path() / "installed";
         EXPECT_EQ(thrown<picture_error>([&] { choose_picture_folder(missing.string()); }),
@@ -451,16 +453,16 @@ TEST_F(bad_picture, every_size_limit_lets_its_edge_through_and_refuses_one_pixel
         bool shown;  // or refused
         int w, h;
     } cases[] = {
-        {"denever1.bmp", true, window_w, bat_h},
-        {"denever1.bmp", false, window_w + 1, bat_h},
-        {"denever1.bmp", true, bat_w, window_h},
-        {"denever1.bmp", false, bat_w, window_h + 1},
-        {"hatter1.bmp", true, window_w, window_h},
-        {"hatter1.bmp", false, window_w - 1, window_h},
-        {"menuhatter.bmp", false, window_w, window_h - 1},
+        {"denever1.bmp", true, picture_w, bat_h},
+        {"denever1.bmp", false, picture_w + 1, bat_h},
+        {"denever1.bmp", true, bat_w, picture_h},
+        {"denever1.bmp", false, bat_w, picture_h + 1},
+        {"hatter1.bmp", true, picture_w, picture_h},
+        {"hatter1.bmp", false, picture_w - 1, picture_h},
+        {"menuhatter.bmp", false, picture_w, picture_h - 1},
         {"hatter1.bmp", true, max_background_w, max_background_h},
-        {"hatter1.bmp", false, max_background_w + 1, window_h},
-        {"menuhatter.bmp", false, window_w, max_background_h + 1},
+        {"hatter1.bmp", false, max_background_w + 1, picture_h},
+        {"menuhatter.bmp", false, picture_w, max_background_h + 1},
     };
     for (const auto& c : cases) {
         const std::string size = std::to_string(c.w) + " x " + std::to_string(c.h);
@@ -533,8 +535,8 @@ void expect_animation(const std::vector<image>& cycle) {
 
 TEST(painted_pictures, the_menu_fits_its_fixed_layout) {
     const image menu = picture_pixels("Data\\menuhatter.bmp");
-    EXPECT_EQ(menu.w, window_w);
-    EXPECT_EQ(menu.h, window_h);
+    EXPECT_EQ(menu.w, picture_w);
+    EXPECT_EQ(menu.h, picture_h);
     EXPECT_FALSE(has_mask_colour(menu));
     for (const char* name :
          {"Data\\start1.bmp", "Data\\start2.bmp", "Data\\exit1.bmp", "Data\\exit2.bmp"}) {
@@ -549,8 +551,8 @@ TEST(painted_pictures, the_menu_fits_its_fixed_layout) {
 
 TEST(painted_pictures, the_game_background_is_a_seamless_loop_without_mask_pixels) {
     const image sky = picture_pixels("Data\\hatter1.bmp");
-    EXPECT_GE(sky.w, window_w);
-    EXPECT_GE(sky.h, window_h);
+    EXPECT_GE(sky.w, picture_w);
+    EXPECT_GE(sky.h, picture_h);
     EXPECT_FALSE(has_mask_colour(sky));
     // The wrap may differ no more than neighbouring columns typically do: a seam stands out
     // against the 95th percentile, where the largest difference (a tree's edge) would hide it.

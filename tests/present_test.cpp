@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include "allegro_helpers.h"
+#include "display/display.h"
 #include "layout.h"
-#include "platform.h"
-#include "shell.h"
+#include "platform/server_scaling.h"
+#include "platform/window.h"
 #include "threads.h"
 
 namespace {
@@ -19,16 +20,16 @@ struct band_case {
 const band_case band_cases[] = {
     {"nothing", 0, 0},
     {"the first row", 0, 1},
-    {"the last row", window_h - 1, window_h},
-    {"a middle band", window_h / 3, window_h / 2},
-    {"the whole frame", 0, window_h},
+    {"the last row", picture_h - 1, picture_h},
+    {"a middle band", picture_h / 3, picture_h / 2},
+    {"the whole frame", 0, picture_h},
 };
 
 // The window as the X server shows it equals the back buffer.
 bool window_shows_back_buffer() {
     const image expected = pixels(back_buffer);
     return within(
-        [&] { return capture(game_window(), 0, 0, window_w, window_h).px == expected.px; });
+        [&] { return capture(game_window(), 0, 0, picture_w, picture_h).px == expected.px; });
 }
 
 }  // namespace
@@ -40,9 +41,9 @@ TEST(present, the_window_shows_the_whole_back_buffer_whatever_band_changed) {
         present();
         ASSERT_TRUE(window_shows_back_buffer());
         if (c.first < c.end)
-            rectfill(back_buffer, 0, c.first, window_w - 1, c.end - 1, makecol(200, 100, 50));
+            rectfill(back_buffer, 0, c.first, picture_w - 1, c.end - 1, makecol(200, 100, 50));
         // A pixel at each end of the changed rows, so that a band cut short by one shows.
-        if (c.first < c.end) putpixel(back_buffer, window_w - 1, c.end - 1, makecol(1, 2, 3));
+        if (c.first < c.end) putpixel(back_buffer, picture_w - 1, c.end - 1, makecol(1, 2, 3));
         present();
         EXPECT_TRUE(window_shows_back_buffer());
     }
@@ -63,8 +64,7 @@ TEST(input_thread, sleeps_while_nothing_happens) {
 #endif
 
 TEST(pointer, shown_by_the_x_server_leaves_no_10_ms_timer) {
-    show_mouse(screen);
-    pointer_shown();
+    show_pointer();
     ASSERT_TRUE(gfx_capabilities & GFX_HW_CURSOR);
     for (int n = 0; n < MAX_TIMERS; ++n) {
         const bool pointer_timer =

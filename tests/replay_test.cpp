@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "allegro_helpers.h"
+#include "display/display.h"
 #include "game.h"
 #include "layout.h"
 #include "menu.h"
-#include "shell.h"
 #include "ticks.h"
 
 namespace {
@@ -80,21 +80,21 @@ std::string joined(std::initializer_list<long> values) {
 
 int wizard_row(const game_state& g) {
     const int pointer_row = mouse_y;
-    return std::min(pointer_row, SCREEN_H - g.wizard_picture->h);
+    return std::min(pointer_row, SCREEN_H - g.wizard.frame_picture->h);
 }
 
 frame_record record_game(const game_state& g) {
     frame_record r{"game", hash_back_buffer(), {}};
     r.fields = {{"scroll_x", std::to_string(static_cast<int>(g.scroll_x))},
-                {"wizard_frame", std::string(1, static_cast<char>(g.wizard_frame))},
+                {"wizard_frame", std::string(1, static_cast<char>(g.wizard.frame))},
                 {"row", std::to_string(wizard_row(g))}};
     for (int n = 0; n < ball_count; ++n) {
-        const Ball& b = g.balls[n];
+        const ball_state& b = g.balls[n];
         r.fields.emplace_back("ball" + std::to_string(n),
                               joined({b.in_flight, long(b.x), long(b.y), b.frame - '0'}));
     }
     for (int m = 0; m < bat_count; ++m) {
-        const Bat& d = g.bats[m];
+        const bat_state& d = g.bats[m];
         r.fields.emplace_back("bat" + std::to_string(m),
                               joined({d.flying, long(d.x), long(d.y), d.frame - '0', d.alive}));
     }
@@ -240,7 +240,7 @@ struct ball_place {
 
 std::vector<ball_place> places(const game_state& g) {
     std::vector<ball_place> out;
-    for (const Ball& b : g.balls) out.push_back({b.in_flight, b.x});
+    for (const ball_state& b : g.balls) out.push_back({b.in_flight, b.x});
     return out;
 }
 
@@ -250,12 +250,12 @@ struct coverage {
     void after_game_frame(const std::vector<ball_place>& before, const game_state& now) {
         int flying = false;
         for (int n = 0; n < ball_count; ++n) {
-            const Ball& a = now.balls[n];
+            const ball_state& a = now.balls[n];
             hits += before[n].in_flight && before[n].x <= SCREEN_W && !a.in_flight;
             flying += a.in_flight;
         }
         most_in_flight = std::max(most_in_flight, flying);
-        lowest_rows += mouse_y > SCREEN_H - now.wizard_picture->h;
+        lowest_rows += mouse_y > SCREEN_H - now.wizard.frame_picture->h;
     }
 };
 

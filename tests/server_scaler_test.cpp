@@ -9,8 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "display/scaler.h"
+#include "display/views.h"
 #include "layout.h"
-#include "view.h"
 
 // After GoogleTest: Xlib defines None and Bool as macros.
 #include "platform/x11/server_scaler.h"
@@ -93,10 +94,10 @@ TEST(server_scaler, shows_the_scaler_s_own_pixels_where_it_picks_nearest_and_dec
     // would read the shared pixels backwards: the game scales them itself.
     if (ImageByteOrder(d.get()) != host_byte_order()) {
         EXPECT_FALSE(server_scaler::open(d.get(), RootWindow(d.get(), screen), visual, depth,
-                                         window_w, window_h, places[0].place));
+                                         picture_w, picture_h, places[0].place));
         return;
     }
-    BITMAP* picture = create_bitmap_ex(32, window_w, window_h);
+    BITMAP* picture = create_bitmap_ex(32, picture_w, picture_h);
     ASSERT_TRUE(picture);
     for (const auto& [place, server_scales] : places) {
         SCOPED_TRACE(name_of(place));
@@ -107,12 +108,12 @@ TEST(server_scaler, shows_the_scaler_s_own_pixels_where_it_picks_nearest_and_dec
         XFillRectangle(d.get(), target, gc, 0, 0, w, h);
         BITMAP* expected = create_bitmap_ex(32, place.w, place.h);
         auto scaler =
-            server_scaler::open(d.get(), target, visual, depth, window_w, window_h, place);
+            server_scaler::open(d.get(), target, visual, depth, picture_w, picture_h, place);
         EXPECT_EQ(scaler != nullptr, server_scales);
         if (scaler) {
             // The whole picture, then a band of it changed: only that band's rows are sent.
-            paint_every_pixel_apart(picture, 0, window_h, 0);
-            scaler->present_rows(picture, 0, window_h);
+            paint_every_pixel_apart(picture, 0, picture_h, 0);
+            scaler->present_rows(picture, 0, picture_h);
             paint_every_pixel_apart(picture, 200, 261, 0xa5a5a5);
             scaler->present_rows(picture, 200, 261);
             picture_scaler().scale(picture, expected);

@@ -23,7 +23,7 @@ void play_one_game(unsigned seed) {
         if (f % 2 == 0) shot_ticks = 1;  // a shot tick every second frame, as in real play
         game_frame(g);
         if (f % 100 == 0) {
-            ASSERT_TRUE(move_pointer(play_x, (f * 7) % window_h));
+            ASSERT_TRUE(move_pointer(play_x, (f * 7) % picture_h));
         }
     }
 }

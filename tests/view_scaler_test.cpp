@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "allegro_helpers.h"
+#include "display/display.h"
+#include "display/scaler.h"
+#include "display/views.h"
+#include "input.h"
 #include "layout.h"
-#include "shell.h"
-#include "view.h"
 
 namespace {
 
@@ -60,9 +62,9 @@ std::vector<std::string> scaled(const std::vector<std::string>& rows, int w, int
 
 // Every pixel a colour of its own, so a pixel taken from the wrong place shows.
 bitmap numbered_picture() {
-    bitmap b = make_bitmap(window_w, window_h);
-    for (int y = 0; y < window_h; ++y) {
-        for (int x = 0; x < window_w; ++x)
+    bitmap b = make_bitmap(picture_w, picture_h);
+    for (int y = 0; y < picture_h; ++y) {
+        for (int x = 0; x < picture_w; ++x)
             putpixel(b.get(), x, y, makecol32(x & 255, y & 255, (x >> 8) | (y >> 8) << 4));
     }
     return b;
@@ -70,9 +72,9 @@ bitmap numbered_picture() {
 
 // Neighbours far apart in colour, so a blend of the wrong pixels shows.
 bitmap scrambled_picture() {
-    bitmap b = make_bitmap(window_w, window_h);
-    for (int y = 0; y < window_h; ++y) {
-        for (int x = 0; x < window_w; ++x) {
+    bitmap b = make_bitmap(picture_w, picture_h);
+    for (int y = 0; y < picture_h; ++y) {
+        for (int x = 0; x < picture_w; ++x) {
             std::uint32_t h = static_cast<std::uint32_t>(x) * 2654435761u ^
                               static_cast<std::uint32_t>(y) * 2246822519u;
             h ^= h >> 15;
@@ -151,10 +153,10 @@ TEST(view, the_game_picture_scaled_shows_every_pixel_once_in_order_in_even_runs)
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         const image shown = scaled_image(picture.get(), c.w, c.h, scaler);
         EXPECT_EQ(shown.at(0, 0), source.at(0, 0));
-        EXPECT_EQ(shown.at(c.w - 1, c.h - 1), source.at(window_w - 1, window_h - 1));
+        EXPECT_EQ(shown.at(c.w - 1, c.h - 1), source.at(picture_w - 1, picture_h - 1));
         for (bool down : {false, true}) {
             const std::vector<int> lengths = runs(shown, down);
-            EXPECT_EQ(lengths.size(), static_cast<std::size_t>(down ? window_h : window_w));
+            EXPECT_EQ(lengths.size(), static_cast<std::size_t>(down ? picture_h : picture_w));
             for (int length : lengths) {
                 EXPECT_GE(length, c.shortest);
                 EXPECT_LE(length, c.longest);
@@ -187,7 +189,7 @@ TEST(view, where_no_blend_fits_the_scaler_shows_each_pixel_from_its_nearest) {
         for (int y = 0; y < s.h; ++y) {
             for (int x = 0; x < s.w; ++x)
                 wrong += shown.at(x, y) !=
-                         source.at(nearest(x, s.w, window_w), nearest(y, s.h, window_h));
+                         source.at(nearest(x, s.w, picture_w), nearest(y, s.h, picture_h));
         }
         EXPECT_EQ(wrong, 0);
     }
@@ -207,11 +209,11 @@ TEST(view, between_whole_scales_each_pixel_is_the_average_of_the_area_it_covers)
         int unchanged_wrong = 0, unchanged = 0;
         double worst = 0;
         for (int y = 0; y < s.h; ++y) {
-            const int row = picture_coordinate(y, 0, s.h, window_h);
-            const auto [up, down] = covered(y, s.h, window_h, row);
+            const int row = picture_coordinate(y, 0, s.h, picture_h);
+            const auto [up, down] = covered(y, s.h, picture_h, row);
             for (int x = 0; x < s.w; ++x) {
-                const int column = picture_coordinate(x, 0, s.w, window_w);
-                const auto [left, right] = covered(x, s.w, window_w, column);
+                const int column = picture_coordinate(x, 0, s.w, picture_w);
+                const auto [left, right] = covered(x, s.w, picture_w, column);
                 const std::uint32_t got = shown.at(x, y);
                 if (right == 0 && down == 0) {
                     ++unchanged;
@@ -219,8 +221,8 @@ TEST(view, between_whole_scales_each_pixel_is_the_average_of_the_area_it_covers)
                     continue;
                 }
                 const auto at = [&](int dx, int dy) {
-                    return source.at(std::min(column + dx, window_w - 1),
-                                     std::min(row + dy, window_h - 1));
+                    return source.at(std::min(column + dx, picture_w - 1),
+                                     std::min(row + dy, picture_h - 1));
                 };
                 for (int shift : {0, 8, 16}) {
                     const auto c = [&](int dx, int dy) {
@@ -296,10 +298,10 @@ TEST(view, the_scaler_redraws_only_the_target_rows_of_the_changed_source_rows) {
 TEST(view, at_twice_the_size_each_pixel_is_a_two_by_two_block) {
     const bitmap picture = numbered_picture();
     const image source = pixels(picture.get()),
-                shown = scaled_image(picture.get(), 2 * window_w, 2 * window_h);
+                shown = scaled_image(picture.get(), 2 * picture_w, 2 * picture_h);
     int wrong = 0;
-    for (int y = 0; y < window_h; ++y) {
-        for (int x = 0; x < window_w; ++x) {
+    for (int y = 0; y < picture_h; ++y) {
+        for (int x = 0; x < picture_w; ++x) {
             const std::uint32_t p = source.at(x, y);
             wrong += shown.at(2 * x, 2 * y) != p || shown.at(2 * x + 1, 2 * y) != p ||
                      shown.at(2 * x, 2 * y + 1) != p || shown.at(2 * x + 1, 2 * y + 1) != p;
@@ -310,8 +312,10 @@ TEST(view, at_twice_the_size_each_pixel_is_a_two_by_two_block) {
 
 TEST(view, in_the_unscaled_window_the_pointer_is_exactly_the_librarys) {
     const int middle_x = start_button.middle_x, middle_y = start_button.middle_y();
-    for (const auto& [x, y] :
-         {std::pair{0, 0}, {middle_x, middle_y}, {window_w - 1, window_h - 1}, {play_x, low_row}}) {
+    for (const auto& [x, y] : {std::pair{0, 0},
+                               {middle_x, middle_y},
+                               {picture_w - 1, picture_h - 1},
+                               {play_x, low_row}}) {
         ASSERT_TRUE(move_pointer(x, y));
         EXPECT_EQ(pointer_x(), mouse_x);
         EXPECT_EQ(pointer_y(), mouse_y);

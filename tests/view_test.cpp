@@ -1,10 +1,9 @@
-#include "view.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "display/views.h"
 #include "layout.h"
 
 namespace {
@@ -18,7 +17,7 @@ const fit_case fit_cases[] = {
     {1920, 1080, 240, 0, 1440, 1080}, {3840, 2160, 480, 0, 2880, 2160},
     {2560, 1440, 320, 0, 1920, 1440}, {1024, 768, 0, 0, 1024, 768},
     {1600, 1200, 0, 0, 1600, 1200},   {1080, 1920, 0, 555, 1080, 810},
-    {1366, 768, 171, 0, 1024, 768},   {window_w, window_h + 100, 0, 50, window_w, window_h},
+    {1366, 768, 171, 0, 1024, 768},   {picture_w, picture_h + 100, 0, 50, picture_w, picture_h},
 };
 }  // namespace
 
@@ -62,7 +61,7 @@ TEST(view, a_scale_of_hundredths_gives_a_window_of_whole_pixels_exactly_four_by_
     for (int scale = min_window_scale; scale <= max_window_scale; ++scale) {
         const view v = window_view(scale);
         ASSERT_EQ(v.window_w * 3, v.window_h * 4) << scale;
-        ASSERT_EQ(v.window_w * whole_scale, window_w * scale) << scale;
+        ASSERT_EQ(v.window_w * whole_scale, picture_w * scale) << scale;
     }
     EXPECT_EQ(window_view(150).window_w, 1200);
     EXPECT_EQ(window_view(150).window_h, 900);
@@ -94,19 +93,19 @@ TEST(view, a_scale_reads_from_1_to_4_with_up_to_two_decimals_and_writes_back_the
 
 TEST(view, the_pointer_maps_to_the_picture_pixel_drawn_under_it) {
     // Unscaled, every column is itself.
-    for (int at = 0; at < window_w; ++at)
-        ASSERT_EQ(picture_coordinate(at, 0, window_w, window_w), at);
+    for (int at = 0; at < picture_w; ++at)
+        ASSERT_EQ(picture_coordinate(at, 0, picture_w, picture_w), at);
     // Columns of a 1920 x 1080 full screen (bars 240 wide), rows of it, rows of a 2x window.
     const struct {
         int at, offset, size, picture_size, picture;
     } cases[] = {
-        {240, 240, 1440, window_w, 0},    {239, 240, 1440, window_w, 0},
-        {0, 240, 1440, window_w, 0},      {1679, 240, 1440, window_w, 799},
-        {1680, 240, 1440, window_w, 799}, {1919, 240, 1440, window_w, 799},
-        {781, 240, 1440, window_w, 300},  {782, 240, 1440, window_w, 301},
-        {1079, 0, 1080, window_h, 599},   {181, 0, 1080, window_h, 100},
-        {180, 0, 1080, window_h, 100},    {179, 0, 1080, window_h, 99},
-        {599, 0, 1200, window_h, 299},    {600, 0, 1200, window_h, 300},
+        {240, 240, 1440, picture_w, 0},    {239, 240, 1440, picture_w, 0},
+        {0, 240, 1440, picture_w, 0},      {1679, 240, 1440, picture_w, 799},
+        {1680, 240, 1440, picture_w, 799}, {1919, 240, 1440, picture_w, 799},
+        {781, 240, 1440, picture_w, 300},  {782, 240, 1440, picture_w, 301},
+        {1079, 0, 1080, picture_h, 599},   {181, 0, 1080, picture_h, 100},
+        {180, 0, 1080, picture_h, 100},    {179, 0, 1080, picture_h, 99},
+        {599, 0, 1200, picture_h, 299},    {600, 0, 1200, picture_h, 300},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(picture_coordinate(c.at, c.offset, c.size, c.picture_size), c.picture) << c.at;

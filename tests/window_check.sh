@@ -4,13 +4,13 @@
 # counts read from the source tree, and the one way they find the game's window and check what
 # it shows. Needs xdotool and ImageMagick. Source it, then call load_layout SOURCE_DIR.
 
-# Every number of src/layout.h as a shell variable of the same name (window_w, button_x, ...).
+# Every number of src/layout.h as a shell variable of the same name (picture_w, button_x, ...).
 load_layout() {
   local name value
   while read -r name value; do
     eval "$name=\$(( $value ))"
   done < <(sed -n 's/^constexpr int \([a-z_0-9]*\) = \(.*\);$/\1 \2/p' "$1/src/layout.h")
-  if [ -z "${window_w:-}" ] || [ -z "${exit_y:-}" ]; then
+  if [ -z "${picture_w:-}" ] || [ -z "${exit_y:-}" ]; then
     echo "no layout in $1/src/layout.h" >&2
     return 1
   fi
@@ -18,12 +18,12 @@ load_layout() {
   button_middle_x=$((button_x + button_w / 2))
   start_middle_y=$((start_y + button_h / 2))
   exit_middle_y=$((exit_y + button_h / 2))
-  off_buttons_x=$((button_x + button_w + (window_w - button_x - button_w) / 2))
-  off_buttons_y=$((exit_y + button_h + (window_h - exit_y - button_h) / 2))
+  off_buttons_x=$((button_x + button_w + (picture_w - button_x - button_w) / 2))
+  off_buttons_y=$((exit_y + button_h + (picture_h - exit_y - button_h) / 2))
   # Rows for the wizard, with room for his whole figure below, and a column in the play area.
-  high_row=$((window_h / 3))
-  low_row=$((window_h - wizard_h - launch_drop))
-  play_x=$(((launch_x + window_w) / 2))
+  high_row=$((picture_h / 3))
+  low_row=$((picture_h - wizard_h - launch_drop))
+  play_x=$(((launch_x + picture_w) / 2))
   wizard_frames=$(picture_frames "$1" ember)
 }
 

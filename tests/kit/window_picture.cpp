@@ -59,7 +59,8 @@ bool wizard_in(const image& shot, int row) {
 }
 
 bool wizard_at(unsigned long window, int row, const shown_at& s) {
-    return within([&] { return wizard_in(picture_on(window, s, 0, 0, window_w, window_h), row); });
+    return within(
+        [&] { return wizard_in(picture_on(window, s, 0, 0, picture_w, picture_h), row); });
 }
 
 bool ball_in_flight(unsigned long window, int row, const shown_at& s) {
@@ -67,9 +68,9 @@ bool ball_in_flight(unsigned long window, int row, const shown_at& s) {
     for (int frame = 1; frame <= ball_frames.frames; ++frame)
         balls.push_back(painted(frame_file(ball_frames, frame)));
     return within([&] {
-        const image strip = picture_on(window, s, 0, row, window_w, ball_side);
+        const image strip = picture_on(window, s, 0, row, picture_w, ball_side);
         for (const image& ball : balls) {
-            for (int x = launch_x; x + ball.w <= window_w; ++x) {
+            for (int x = launch_x; x + ball.w <= picture_w; ++x) {
                 if (match(strip, ball, x, 0) == 1.0) return true;
             }
         }
@@ -125,8 +126,8 @@ int pixels_off_the_scaled_menu(unsigned long window, const shown_at& s) {
                 wrong += shot.at(x, y) != 0;
                 continue;
             }
-            const auto [column, across] = picture_span(x - s.x, s.w, window_w);
-            const auto [row, down] = picture_span(y - s.y, s.h, window_h);
+            const auto [column, across] = picture_span(x - s.x, s.w, picture_w);
+            const auto [row, down] = picture_span(y - s.y, s.h, picture_h);
             if (!across && !down) {
                 wrong += shot.at(x, y) != menu.at(column, row);
                 continue;
@@ -176,7 +177,7 @@ unsigned long menu_or_game(bool in_game) {
 }
 
 bool no_mask_colour(unsigned long window) {
-    for (std::uint32_t p : capture(window, 0, 0, window_w, window_h).px) {
+    for (std::uint32_t p : capture(window, 0, 0, picture_w, picture_h).px) {
         if (p == mask_colour) return false;
     }
     return true;

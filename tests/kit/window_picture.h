@@ -14,12 +14,12 @@
 #include "places.h"
 #include "x11.h"
 
-// Where the window_w x window_h picture lies on a window: its corner and its size.
+// Where the picture_w x picture_h picture lies on a window: its corner and its size.
 struct shown_at {
-    int x = 0, y = 0, w = window_w, h = window_h;
+    int x = 0, y = 0, w = picture_w, h = picture_h;
     // The window column and row in the middle of the span that shows picture pixel (px, py).
-    int column(int px) const { return x + middle(px, w, window_w); }
-    int row(int py) const { return y + middle(py, h, window_h); }
+    int column(int px) const { return x + middle(px, w, picture_w); }
+    int row(int py) const { return y + middle(py, h, picture_h); }
     // The game shows window column c as picture column c * picture / size, rounded down: so
     // pixel p spans the columns from p * size / picture up to (p + 1) * size / picture, each
     // rounded up. At 1.2 times, the middle of p's unrounded span can fall on p - 1.

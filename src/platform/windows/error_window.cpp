@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform.h"
+#include "platform/desktop.h"
 
 namespace {
 
@@ -26,3 +26,6 @@ void show_error_window(const std::string& text) {
     MessageBoxW(nullptr, wide("Magic Bats could not go on.\n\n" + text).c_str(),
                 L"Magic Bats: error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
+
+// The message box needs no process of its own.
+bool run_as_error_window(int, char**) { return false; }

@@ -1,6 +1,6 @@
-#include <allegro.h>
+#include "platform/server_scaling.h"
 
-#include "platform.h"
+#include <allegro.h>
 
 // GDI has no scaling the game's pixels could rely on: the shell scales into the screen's rows.
 bool start_server_scaling(int, int, const screen_area&) { return false; }

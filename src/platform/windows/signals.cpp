@@ -1,3 +1,5 @@
+#include "platform/signals.h"
+
 #include <allegro.h>
 #include <io.h>
 #include <signal.h>
@@ -5,8 +7,7 @@
 
 #include <cstdio>
 
-#include "input.h"
-#include "platform.h"
+#include "platform/game_calls.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
+#include "platform/sleep.h"
+
 #include <allegro.h>
 #include <winalleg.h>
 
 #include <atomic>
-
-#include "platform.h"
 
 // Not std::atomic's wait: the C++ library built for Windows here tests the value before it
 // takes its lock, and its wake takes no lock, so a wake in between is lost and the loop sleeps

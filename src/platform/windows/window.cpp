@@ -1,16 +1,7 @@
+#include "platform/window.h"
+
 #include <allegro.h>
 #include <winalleg.h>
-
-#include "platform.h"
-
-namespace {
-
-// Each graphics mode sets the library's SWITCH_PAUSE, which stops every thread that draws while
-// the window is not the active one. The game plays on behind other windows instead, as on Linux,
-// and pauses only while minimised (the window watch).
-void keep_playing_in_background() { set_display_switch_mode(SWITCH_BACKGROUND); }
-
-}  // namespace
 
 // The icon is the .exe's own (the resource allegro_icon), which the library gives its window
 // class; the window's name is its title.
@@ -46,16 +37,6 @@ const char* present_path() { return "window image copied to the window by GDI, 7
 // The GDI driver's screen is the process's own memory: there is nothing to narrow.
 void protect_window_memory() {}
 
-// The graphics mode was opened at the monitor's size: without its frame and title, the window
-// covers the monitor. The new style is the window's until the next graphics mode, which puts the
-// framed one back.
-void show_full_screen(const screen_area& monitor) {
-    keep_playing_in_background();
-    const HWND window = win_get_window();
-    SetWindowLongPtr(window, GWL_STYLE, WS_POPUP | WS_VISIBLE);
-    SetWindowPos(window, HWND_TOP, monitor.x, monitor.y, monitor.w, monitor.h,
-                 SWP_FRAMECHANGED | SWP_SHOWWINDOW);
-}
-
-// The library's new windowed mode has already brought back the frame and the window's size.
-void show_as_plain_window() { keep_playing_in_background(); }
+// The GDI driver's render timer hands the rows a drawing call marked to the window's thread to
+// paint, 70 times a second; there is nothing to send before it.
+void send_window_requests() {}

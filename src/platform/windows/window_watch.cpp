@@ -1,17 +1,19 @@
+#include "platform/window_watch.h"
+
 #include <allegro.h>
 #include <winalleg.h>
 
 #include <algorithm>
 #include <atomic>
 
-#include "platform.h"
-#include "ticks.h"
+#include "platform/game_calls.h"
 #include "window_messages.h"
+
+std::atomic<bool> display_changed{false};
 
 namespace {
 
 std::atomic<bool> watching{false};
-std::atomic<bool> display_changed{false};
 
 // The library opens a full-screen mode as a framed window whose inside is the desktop's size,
 // larger than Windows lets a window grow by default (the screen and a frame): the tracking size
@@ -46,9 +48,6 @@ void watch_window_messages() { win_set_msg_pre_proc(on_window_message); }
 // No connection to a display can be lost, and no other program can destroy the window: only the
 // thread that made a window can.
 void install_lost_display_handlers() {}
-
-// A resolution changed, or a monitor came or went.
-bool monitors_changed() { return display_changed.exchange(false); }
 
 void start_window_watch() {
     watching = true;

@@ -1,13 +1,21 @@
+#include "platform/desktop.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "platform.h"
+#include "error_window.h"
 
 namespace {
 
@@ -75,4 +83,40 @@ std::filesystem::path settings_folder() {
     const char* home = std::getenv("HOME");
     if (home && home[0]) return std::filesystem::path(home) / ".config";
     return {};
+}
+
+// Fixed when the game was configured: the build tree's or the installed share folder.
+std::string installed_picture_folder(const std::string& configured) { return configured; }
+
+// The window is this program again, `--show-error TEXT`, and it outlives the game: a grandchild
+// in a session of its own, its standard files on /dev/null and its folder the root, so that
+// nothing waits for it and no terminal, pipe or mount is held. The text is the one argument
+// after the hidden one, never seen by a shell or read as an option. Only calls that are safe
+// after a fork run in the children.
+void show_error_window(const std::string& text) {
+    if (isatty(STDERR_FILENO) || !std::getenv("DISPLAY")) return;
+    const char* const argv[] = {"magicbats", show_error_argument, text.c_str(), nullptr};
+    const pid_t child = fork();
+    if (child < 0) return;
+    if (child == 0) {
+        setsid();
+        if (fork() == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+            closefrom(3);
+            if (chdir("/") != 0) _exit(1);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            execv("/proc/self/exe", const_cast<char* const*>(argv));
+        }
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+}
+
+bool run_as_error_window(int argc, char** argv) {
+    if (argc != 3 || std::strcmp(argv[1], show_error_argument) != 0) return false;
+    run_error_window(argv[2]);
+    return true;
 }

@@ -1,38 +1,185 @@
 #include "error_window.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <allegro.h>
 
-#include <cstdlib>
-#include <string>
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <sstream>
 
-#include "platform.h"
+#include "display/display.h"
+#include "input.h"
+#include "platform/lifetime.h"
+#include "platform/window.h"
+#include "platform/window_watch.h"
+#include "ticks.h"
 
-// The window is this program again, `--show-error TEXT`, and it outlives the game: a grandchild
-// in a session of its own, its standard files on /dev/null and its folder the root, so that
-// nothing waits for it and no terminal, pipe or mount is held. The text is the one argument
-// after the hidden one, never seen by a shell or read as an option. Only calls that are safe
-// after a fork run in the children.
-void show_error_window(const std::string& text) {
-    if (isatty(STDERR_FILENO) || !std::getenv("DISPLAY")) return;
-    const char* const argv[] = {"magicbats", show_error_argument, text.c_str(), nullptr};
-    const pid_t child = fork();
-    if (child < 0) return;
-    if (child == 0) {
-        setsid();
-        if (fork() == 0) {
-            const int null = open("/dev/null", O_RDWR);
-            for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
-            closefrom(3);
-            if (chdir("/") != 0) _exit(1);
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            execv("/proc/self/exe", const_cast<char* const*>(argv));
-        }
-        _exit(0);
+namespace {
+
+// The library's own font is 8 x 8; a line of text takes 12 rows.
+constexpr int glyph = 8, line_h = 12;
+constexpr int window_w = error_window_w, least_h = 200, margin = 24, most_lines = 30;
+constexpr int columns = (window_w - 2 * margin) / glyph;
+constexpr int button_w = ok_button_w, button_h = ok_button_h, button_gap = 20;
+const char* const heading = "Magic Bats could not go on.";
+
+// The menu's colours: its night sky, its buttons' plates, gold rims and labels.
+constexpr std::uint32_t sky_top = 0x060822, sky_low = 0x1a1a4e;
+constexpr std::uint32_t heading_colour = 0xffd24a, text_colour = 0xf0d9a0;
+struct button_look {
+    std::uint32_t top, bottom, rim, label;
+};
+constexpr button_look plain_button{0x33256e, 0x160f3c, 0xb88a3a, 0xf0d9a0};
+constexpr button_look lit_button{0x9a52e8, 0x4a1e9a, 0xffe590, 0xffffff};
+
+int colour(std::uint32_t rgb) { return makecol(rgb >> 16 & 0xff, rgb >> 8 & 0xff, rgb & 0xff); }
+
+// The colour at step of steps from a to b, in whole numbers.
+int blend(std::uint32_t a, std::uint32_t b, int step, int steps) {
+    const auto channel = [&](int shift) {
+        const int from = a >> shift & 0xff, to = b >> shift & 0xff;
+        return from + (to - from) * step / std::max(steps, 1);
+    };
+    return makecol(channel(16), channel(8), channel(0));
+}
+
+void gradient(BITMAP* b, int x, int y, int w, int h, std::uint32_t top, std::uint32_t bottom) {
+    for (int row = 0; row < h; ++row)
+        hline(b, x, y + row, x + w - 1, blend(top, bottom, row, h - 1));
+}
+
+struct layout {
+    std::vector<std::string> lines;
+    int h = least_h;
+    int text_y = 0;
+    int button_x = 0, button_y = 0;
+};
+
+// The heading, a blank line and the message, centred in the room above the button.
+layout lay_out(const std::string& text) {
+    layout l;
+    l.lines = wrap_text(text, columns);
+    if (l.lines.size() > most_lines) {
+        l.lines.resize(most_lines);
+        l.lines.back() = "...";
     }
-    waitpid(child, nullptr, 0);
+    const int text_h = static_cast<int>(l.lines.size() + 2) * line_h;
+    l.h = std::max(least_h, margin + text_h + button_gap + button_h + ok_button_foot);
+    l.button_x = (window_w - button_w) / 2;
+    l.button_y = l.h - ok_button_foot - button_h;
+    l.text_y = (l.button_y - button_gap - text_h) / 2 + (line_h - glyph) / 2;
+    return l;
+}
+
+bool over_button(const layout& l, int x, int y) {
+    return x >= l.button_x && x < l.button_x + button_w && y >= l.button_y &&
+           y < l.button_y + button_h;
+}
+
+void draw_button(BITMAP* b, const layout& l, bool lit) {
+    const button_look& look = lit ? lit_button : plain_button;
+    gradient(b, l.button_x, l.button_y, button_w, button_h, look.top, look.bottom);
+    for (int ring = 0; ring < 2; ++ring)
+        rect(b, l.button_x + ring, l.button_y + ring, l.button_x + button_w - 1 - ring,
+             l.button_y + button_h - 1 - ring, colour(look.rim));
+    textout_centre_ex(b, font, "OK", l.button_x + button_w / 2, l.button_y + (button_h - glyph) / 2,
+                      colour(look.label), -1);
+}
+
+void draw(BITMAP* b, const layout& l, bool lit) {
+    gradient(b, 0, 0, b->w, b->h, sky_top, sky_low);
+    textout_centre_ex(b, font, heading, b->w / 2, l.text_y, colour(heading_colour), -1);
+    for (std::size_t n = 0; n < l.lines.size(); ++n) {
+        const int y = l.text_y + static_cast<int>(n + 2) * line_h;
+        textout_centre_ex(b, font, l.lines[n].c_str(), b->w / 2, y, colour(text_colour), -1);
+    }
+    draw_button(b, l, lit);
+}
+
+// Enter or Escape typed since the last look, even one let go again between two looks.
+bool closing_key_typed() {
+    bool typed = escape_pressed();
+    while (keypressed()) {
+        const int code = readkey() >> 8;
+        typed = typed || code == KEY_ENTER || code == KEY_ENTER_PAD || code == KEY_ESC;
+    }
+    return typed;
+}
+
+bool open_window(const layout& l) {
+    name_window();
+    // A quit signal before the library started leaves it unstarted: nothing to show then.
+    if (start_library() != 0 || quit_requested() || install_keyboard() != 0 || install_mouse() < 0)
+        return false;
+    enable_hardware_cursor();
+    set_color_depth(32);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w, l.h, 0, 0) != 0) return false;
+    protect_window_memory();
+    set_window_icons();
+    install_lost_display_handlers();
+    set_window_title("Magic Bats: error");
+    install_input_callbacks();
+    return install_int_ex(count_frame_tick, MSEC_TO_TIMER(50)) == 0;
+}
+
+// Redrawn only when the button lights up or goes out; asleep until the next tick in between.
+void show_until_closed(const layout& l) {
+    BITMAP* frame = create_bitmap(window_w, l.h);
+    if (!frame) return;
+    show_pointer();
+    bool drawn = false, lit = false;
+    for (;;) {
+        const bool over = over_button(l, mouse_x, mouse_y);
+        if (!drawn || over != lit) {
+            draw(frame, l, over);
+            blit(frame, screen, 0, 0, 0, 0, frame->w, frame->h);
+            send_window_requests();
+            drawn = true;
+            lit = over;
+        }
+        const bool clicked = left_button_pressed() && over;
+        if (closing_key_typed() || clicked || quit_requested()) break;
+        if (frame_due()) {
+            --frame_ticks;
+        } else {
+            wait_for_tick();
+        }
+    }
+    destroy_bitmap(frame);
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_text(const std::string& text, int columns) {
+    std::vector<std::string> lines;
+    std::istringstream paragraphs(text);
+    for (std::string paragraph; std::getline(paragraphs, paragraph);) {
+        std::istringstream words(paragraph);
+        std::string line;
+        for (std::string word; words >> word;) {
+            for (; static_cast<int>(word.size()) > columns; word.erase(0, columns)) {
+                if (!line.empty()) lines.push_back(line);
+                line.clear();
+                lines.push_back(word.substr(0, columns));
+            }
+            if (word.empty()) continue;
+            if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > columns) {
+                lines.push_back(line);
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + word;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A display that does not answer, or refuses the game, has no window to show either.
+void run_error_window(const std::string& text) {
+    const layout l = lay_out(text);
+    try {
+        if (open_window(l)) show_until_closed(l);
+    } catch (const std::exception&) {
+    }
+    allegro_exit();
 }

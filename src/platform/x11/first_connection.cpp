@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "input.h"
-#include "signals.h"
+#include "platform/game_calls.h"
+#include "signal_hold.h"
 
 namespace {
 

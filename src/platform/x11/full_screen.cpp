@@ -1,4 +1,4 @@
-#include "full_screen.h"
+#include "platform/full_screen.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "input_thread.h"
-#include "platform.h"
+#include "monitor_watch.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform.h"
+#include "platform/server_scaling.h"
 
 // XRender's nearest-neighbour pick, in its 16.16 fixed point: target pixel i shows source pixel
 // floor((start + i * step) / 65536). The fit makes that the very pixel the game's scaler shows

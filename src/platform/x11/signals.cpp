@@ -1,4 +1,4 @@
-#include "signals.h"
+#include "platform/signals.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <iterator>
 
-#include "input.h"
-#include "platform.h"
+#include "platform/game_calls.h"
+#include "signal_hold.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include <atomic>
+#include "platform/sleep.h"
 
-#include "platform.h"
+#include <atomic>
 
 // On Linux std::atomic waits on the counter itself, with a futex: a change made as the sleeper
 // goes to sleep makes the kernel refuse the sleep.

@@ -1,3 +1,5 @@
+#include "platform/window.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -10,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform.h"
+#include "input_thread.h"
 
 // The library's window icon (an XPM), and ours, painted with the pictures.
 extern "C" void* allegro_icon;
@@ -113,4 +115,14 @@ void protect_window_memory() {
         shmctl(id, IPC_SET, &info);
         shmctl(id, IPC_RMID, nullptr);
     }
+}
+
+// The input thread no longer flushes the connection every 10 ms.
+void send_window_requests() {
+    if (!_xwin.display) return;
+    XLOCK();
+    XFlush(_xwin.display);
+    // The flush may have read events off the connection the input thread sleeps on.
+    hand_queued_events_to_input_thread();
+    XUNLOCK();
 }

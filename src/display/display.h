@@ -4,7 +4,9 @@
 
 #include <stdexcept>
 
-#include "view.h"
+// The display wing's face: what the loops use to show the picture. Inside the wing: the views
+// (views.h, shown_view.cpp), the presenting (present.cpp, present_check.cpp in the check
+// build), the scaler (scaler.h) and the library's start and stop (library.cpp).
 
 // The back buffer every frame is composed into; owned by start_graphics / stop_graphics.
 extern BITMAP* back_buffer;
@@ -14,10 +16,10 @@ struct graphics_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// How the picture is shown: a window `scale` hundredths of its size (view.h), or the whole
+// How the picture is shown: a window `scale` hundredths of its size (views.h), or the whole
 // screen. F11 switches between that window and full screen at any moment.
 struct display_choice {
-    // 0 follows the scale the desktop declares (platform.h).
+    // 0 follows the scale the desktop declares.
     int scale = 0;
     bool fullscreen = false;
     // Asked on the command line: a line on stderr says so when the screen cannot hold it.
@@ -33,18 +35,23 @@ void start_graphics(int resx, int resy, display_choice choice = {});
 // Releases the back buffer and shuts the library down; safe after a failed start_graphics.
 void stop_graphics();
 
+// Before a frame: switches between window and full screen when F11 asked for it, or follows
+// the monitor under a full screen that changed size.
+void follow_view_requests();
+
 // Draws a whole picture into the back buffer, skipping its mask-coloured pixels.
 void draw_masked(BITMAP* picture, int x, int y);
 
-// Copies the whole back buffer to the window, scaled when the window is larger than it; first
-// switches between window and full screen when F11 asked for it.
+// Copies the back buffer to the window, scaled when the window is larger than it: only the rows
+// that changed since the last frame.
 void present();
 
-// The pointer in the back buffer's coordinates, wherever and however large the picture is
-// shown; exactly mouse_x and mouse_y in an unscaled window.
-// Call after each show_mouse(screen): sends the requests it queued, and removes the 10 ms
-// timer the library leaves to move a pointer it draws, when the platform draws it instead.
-void pointer_shown();
+// Shows the pointer over the screen (after a new screen or menu takes over the input).
+void show_pointer();
 
-int pointer_x();
-int pointer_y();
+// Where the pointer is on the picture, in the back buffer's coordinates, wherever and however
+// large the picture is shown; exactly mouse_x and mouse_y in an unscaled window.
+struct picture_point {
+    int x = 0, y = 0;
+};
+picture_point pointer_on_picture();

@@ -1,3 +1,5 @@
+#include "platform/lifetime.h"
+
 #include <allegro.h>
 #include <sys/prctl.h>
 #include <xalleg.h>
@@ -5,8 +7,7 @@
 #include "desktop_pointer.h"
 #include "first_connection.h"
 #include "input_thread.h"
-#include "platform.h"
-#include "signals.h"
+#include "signal_hold.h"
 #include "timer_thread.h"
 
 namespace {
@@ -56,14 +57,4 @@ int start_library() {
     if (display.quit()) return 0;
     const quit_signals_held held;
     return init_library();
-}
-
-// The input thread no longer flushes the connection every 10 ms.
-void send_window_requests() {
-    if (!_xwin.display) return;
-    XLOCK();
-    XFlush(_xwin.display);
-    // The flush may have read events off the connection the input thread sleeps on.
-    hand_queued_events_to_input_thread();
-    XUNLOCK();
 }

@@ -1,4 +1,4 @@
-#include "view.h"
+#include "scaler.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,63 +8,6 @@
 #elif defined(__aarch64__)
 #include <arm_neon.h>
 #endif
-
-#include "layout.h"
-
-std::optional<int> read_scale(std::string_view text) {
-    const auto digit = [&](std::size_t n) {
-        return n < text.size() && text[n] >= '0' && text[n] <= '9';
-    };
-    if (!digit(0)) return std::nullopt;
-    int scale = (text[0] - '0') * whole_scale;
-    if (text.size() > 1) {
-        if (text[1] != '.' || text.size() > 4 || !digit(2) || (text.size() == 4 && !digit(3)))
-            return std::nullopt;
-        scale += (text[2] - '0') * 10 + (text.size() == 4 ? text[3] - '0' : 0);
-    }
-    if (scale < min_window_scale || scale > max_window_scale) return std::nullopt;
-    return scale;
-}
-
-std::string scale_text(int scale) {
-    std::string text = std::to_string(scale / whole_scale);
-    const int hundredths = scale % whole_scale;
-    if (hundredths == 0) return text;
-    text += '.' + std::to_string(hundredths / 10);
-    if (hundredths % 10) text += std::to_string(hundredths % 10);
-    return text;
-}
-
-view window_view(int scale) {
-    const int w = window_w * scale / whole_scale, h = window_h * scale / whole_scale;
-    return view{w, h, 0, 0, w, h, false};
-}
-
-view fullscreen_view(int screen_w, int screen_h) {
-    // The side that runs out first fixes the size; the other gets bars.
-    int w = screen_w, h = screen_w * window_h / window_w;
-    if (h > screen_h) {
-        h = screen_h;
-        w = screen_h * window_w / window_h;
-    }
-    return view{screen_w, screen_h, (screen_w - w) / 2, (screen_h - h) / 2, w, h, true};
-}
-
-int fitting_scale(int wanted, int screen_w, int screen_h) {
-    const int widest = screen_w * whole_scale / window_w,
-              tallest = screen_h * whole_scale / window_h;
-    return std::max(min_window_scale, std::min({wanted, widest, tallest}));
-}
-
-// The picture exactly fills the window: a plain copy shows it.
-bool is_unscaled(const view& v) {
-    return v.window_w == window_w && v.window_h == window_h && v.w == window_w && v.h == window_h;
-}
-
-int picture_coordinate(int at, int offset, int size, int picture_size) {
-    const int inside = std::clamp(at - offset, 0, size - 1);
-    return static_cast<int>(static_cast<long long>(inside) * picture_size / size);
-}
 
 std::vector<pixel_share> area_shares(int size, int source_size) {
     std::vector<pixel_share> shares(size);
@@ -103,12 +46,6 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
         return ((x * weight + y * rest + 0x800080) >> 8) & 0xff00ff;
     };
     return lanes(a & 0xff00ff, b & 0xff00ff) | lanes(a >> 8 & 0xff00ff, b >> 8 & 0xff00ff) << 8;
-}
-
-std::uint32_t* row_of(BITMAP* b, int y) { return reinterpret_cast<std::uint32_t*>(b->line[y]); }
-
-const std::uint32_t* source_row(BITMAP* b, int y) {
-    return reinterpret_cast<const std::uint32_t*>(b->line[y]);
 }
 
 // The same blend as blend(), a byte at a time: each byte is one channel whatever the byte order.
@@ -180,8 +117,8 @@ byte_lanes shuffle_bytes(byte_lanes bytes, byte_lanes pick) {
 // Each block's four source pixels and the four after the first of them, shuffled into the
 // block's 16 bytes, then blended by its weights as blend_rows does.
 template <typename block>
-BYTE_SHUFFLES void scale_in_blocks(const block* blocks, std::size_t count,
-                                   const std::uint32_t* in, std::uint32_t* out) {
+BYTE_SHUFFLES void scale_in_blocks(const block* blocks, std::size_t count, const std::uint32_t* in,
+                                   std::uint32_t* out) {
     const auto* source = reinterpret_cast<const std::uint8_t*>(in);
     auto* to = reinterpret_cast<std::uint8_t*>(out);
     for (std::size_t n = 0; n < count; ++n, to += 16) {
@@ -292,10 +229,10 @@ row_band picture_scaler::scale_rows(BITMAP* from, BITMAP* to, row_band rows) {
     const std::uint32_t* scaled_at = nullptr;
     for (int y = target.first; y < target.end; ++y) {
         const pixel_share r = rows_[y];
-        std::uint32_t* out = row_of(to, y);
+        std::uint32_t* out = pixel_row(to, y);
         if (r.weight == whole_share) {
             if (r.first != scaled) {
-                scale_across(source_row(from, r.first), out);
+                scale_across(pixel_row(from, r.first), out);
             } else if (scaled_at != out) {
                 std::memcpy(out, scaled_at, row_bytes);
             }
@@ -307,14 +244,14 @@ row_band picture_scaler::scale_rows(BITMAP* from, BITMAP* to, row_band rows) {
         // row where that one shows it whole, else where the upper is not.
         const std::uint32_t* upper = scaled_at;
         if (r.first != scaled) {
-            scale_across(source_row(from, r.first), spare_[0].data());
+            scale_across(pixel_row(from, r.first), spare_[0].data());
             upper = spare_[0].data();
         }
         std::uint32_t* lower = upper == spare_[0].data() ? spare_[1].data() : spare_[0].data();
         if (y + 1 < target.end && rows_[y + 1].first == r.first + 1 &&
             rows_[y + 1].weight == whole_share)
-            lower = row_of(to, y + 1);
-        scale_across(source_row(from, r.first + 1), lower);
+            lower = pixel_row(to, y + 1);
+        scale_across(pixel_row(from, r.first + 1), lower);
         blend_rows(upper, lower, r.weight, out, to->w);
         scaled = r.first + 1;
         scaled_at = lower;

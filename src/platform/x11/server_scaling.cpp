@@ -1,5 +1,4 @@
-#include "server_scaler.h"
-
+#include <allegro.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xalleg.h>
@@ -9,7 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "view.h"
+#include "display/scaler.h"
+#include "server_scaler.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "platform/window_watch.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <allegro.h>
@@ -14,9 +16,8 @@
 #include <mutex>
 #include <thread>
 
-#include "full_screen.h"
-#include "platform.h"
-#include "ticks.h"
+#include "monitor_watch.h"
+#include "platform/game_calls.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
+#include "platform/lifetime.h"
+
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include <winalleg.h>
 
-#include "platform.h"
 #include "window_messages.h"
 
 // The library's screen drivers, replaced by one: GDI, whose screen bitmap is plain memory (the
@@ -25,7 +26,3 @@ int start_library() {
     if (result == 0) select_mouse_cursor(MOUSE_CURSOR_ARROW);
     return result;
 }
-
-// The GDI driver's render timer hands the rows a drawing call marked to the window's thread to
-// paint, 70 times a second; there is nothing to send before it.
-void send_window_requests() {}

@@ -1,0 +1,124 @@
+#include "shown_view.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "input.h"
+#include "layout.h"
+#include "library.h"
+#include "platform/desktop.h"
+#include "platform/full_screen.h"
+#include "platform/library_internals.h"
+#include "platform/window.h"
+#include "present.h"
+#include "size_text.h"
+#include "views.h"
+
+namespace {
+
+// Where the picture is on the window now, the monitor it covers in full screen, and the window
+// F11 returns to from full screen.
+view shown = window_view(whole_scale);
+screen_area shown_monitor;
+int chosen_scale = whole_scale;
+void (*remember_choice)(bool fullscreen) = nullptr;
+
+// The window column (or row) at the middle of a picture pixel's span.
+int window_coordinate(int at, int offset, int size, int picture_size) {
+    return offset + (2 * at + 1) * size / (2 * picture_size);
+}
+
+// A new graphics mode makes a new screen: what hangs on it is set up again. The pointer stays
+// over the same spot of the picture.
+void open_view(const view& next, const screen_area& monitor = {}) {
+    const bool had_pointer = library_pointer_shown();
+    const picture_point at = pointer_on_picture();
+    stop_presenting();
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, next.window_w, next.window_h, 0, 0) != 0) {
+        throw graphics_error("cannot open a " + size_text(next.window_w, next.window_h) +
+                             " window in 32-bit colour: " + library_reason());
+    }
+    shown = next;
+    shown_monitor = monitor;
+    start_presenting(next);
+    if (next.fullscreen) {
+        show_full_screen(monitor);
+    } else {
+        show_as_plain_window();
+    }
+    if (had_pointer) {
+        show_pointer();
+        position_mouse(window_coordinate(at.x, next.x, next.w, picture_w),
+                       window_coordinate(at.y, next.y, next.h, picture_h));
+    }
+}
+
+// A full screen the library cannot open leaves the game in its window.
+void open_full_screen(const screen_area& monitor) {
+    try {
+        open_view(fullscreen_view(monitor.w, monitor.h), monitor);
+    } catch (const graphics_error&) {
+        open_view(window_view(chosen_scale));
+    }
+}
+
+void switch_fullscreen() {
+    if (shown.fullscreen) return open_view(window_view(chosen_scale));
+    open_full_screen(window_monitor());
+}
+
+// The monitor changed size or place under the full screen: it is opened again on the monitor as
+// it is now, as a new size would leave the picture cut off or small.
+void follow_monitor() {
+    const screen_area monitor = window_monitor();
+    if (monitor != shown_monitor) open_full_screen(monitor);
+}
+
+}  // namespace
+
+void open_first_view(display_choice choice) {
+    remember_choice = choice.remember;
+    const screen_area monitor = primary_monitor();
+    const int wanted = choice.scale
+                           ? choice.scale
+                           : std::clamp(desktop_scale(), min_window_scale, max_window_scale);
+    chosen_scale = fitting_scale(wanted, monitor.w, monitor.h);
+    if (choice.scale_asked && chosen_scale != wanted) {
+        const view too_large = window_view(wanted);
+        std::fprintf(stderr,
+                     "magicbats: a %s window does not fit the %s screen; using --scale %s\n",
+                     size_text(too_large.window_w, too_large.window_h).c_str(),
+                     size_text(monitor.w, monitor.h).c_str(), scale_text(chosen_scale).c_str());
+    }
+    if (choice.fullscreen) return open_view(fullscreen_view(monitor.w, monitor.h), monitor);
+    open_view(window_view(chosen_scale));
+}
+
+void close_shown_view() {
+    stop_presenting();
+    shown = window_view(whole_scale);
+    shown_monitor = {};
+    remember_choice = nullptr;
+}
+
+void follow_view_requests() {
+    if (fullscreen_switch_requested()) {
+        switch_fullscreen();
+        if (remember_choice) remember_choice(shown.fullscreen);
+    } else if (monitors_changed() && shown.fullscreen) {
+        follow_monitor();
+    }
+}
+
+void show_pointer() {
+    show_mouse(screen);
+    send_window_requests();
+    // The library's 10 ms timer moves a pointer it draws itself; the platform draws it here.
+    if (gfx_capabilities & GFX_HW_CURSOR) remove_library_pointer_timer();
+}
+
+picture_point pointer_on_picture() {
+    return {picture_coordinate(mouse_x, shown.x, shown.w, picture_w),
+            picture_coordinate(mouse_y, shown.y, shown.h, picture_h)};
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "screen_area.h"
+
+// Full screen over a monitor, and the monitors themselves.
+
+// The monitor full screen starts on: the desktop's primary one (or its first, or the whole
+// desktop when it reports none).
+screen_area primary_monitor();
+// The monitor full screen goes to from the window: the one under the window's centre.
+screen_area window_monitor();
+// Shows the window over that monitor, at its resolution and without a mode switch, and waits up
+// to a second for it to get there.
+void show_full_screen(const screen_area& monitor);
+// Shows it as a plain window again, after full screen.
+void show_as_plain_window();
+// True once after the monitors or the window's size changed (a resolution changed, a laptop
+// docked): a full screen then follows its monitor.
+bool monitors_changed();
+// Whether the full-screen key (F11) is down on the keyboard now, whichever window has the
+// keyboard. Safe in the library's keyboard callback.
+bool fullscreen_key_down();
