@@ -16,8 +16,8 @@ packages=(liballegro4-dev libjpgalleg4-dev libx11-dev libxrandr-dev libxrender-d
   libxcursor-dev libxfixes-dev libgtest-dev libstdc++6)
 
 # Tests the emulator cannot run, by architecture. This one draws a menu frame right after a
-# frame tick and expects it done before the next, 50 ms later: under qemu-user a menu frame takes
-# about 55 ms on s390x (5 ms on arm64, 0.2 ms natively), so the emulator, not the game, misses it.
+# frame tick and expects it done before the next, 50 ms later: under qemu-user a menu frame on
+# s390x takes longer than that, so the emulator, not the game, misses it.
 declare -A emulator_too_slow=(
     [s390x]=menu_frame.start_plays_a_game_and_the_counter_then_stands_at_minus_one)
 

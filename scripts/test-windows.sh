@@ -88,7 +88,7 @@ window_named() {
   done
 }
 game_window() { window_named "Magic Bats"; }
-# Sets status to the game's once it has ended, waiting up to 30 s (Wine takes about 2 s to end
+# Sets status to the game's once it has ended, waiting up to 30 s (Wine takes a while to end
 # it); "hung" when it did not.
 wait_for_end() {
   local end=$((SECONDS + 30))
@@ -208,8 +208,8 @@ menu_lights_its_buttons_and_exit_ends_it() {
 
 # The keyboard and mouse go before the screen, and nothing takes them back on the way out. Ended
 # the other way round, the screen let go of them, the library's handlers took them back as they
-# were being removed, on every exit, and under Wine that could wait for ever (once in some 400
-# exits after a game). Wine's trace of DirectInput tells each acquire.
+# were being removed, on every exit, and under Wine that could wait for ever. Wine's trace of
+# DirectInput tells each acquire.
 exit_never_takes_the_keyboard_and_mouse_back() {
   WINEDEBUG=+dinput start_game
   local w

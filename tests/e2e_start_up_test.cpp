@@ -57,7 +57,7 @@ TEST(start_up, a_quit_signal_at_any_moment_of_the_start_ends_it_with_128_plus_n)
     std::mt19937 random(seed);
     for (int run = 0; run < 60; ++run) {
         const int signal = run % 2 ? SIGTERM : SIGINT;
-        // From main's first instruction to the menu's first frames: about 150 ms here.
+        // Delays that span the start, from main's first instruction to the menu's first frames.
         const auto delay = std::chrono::milliseconds(pick(random, 0, 200));
         SCOPED_TRACE("seed " + std::to_string(seed) + ", run " + std::to_string(run) + ": " +
                      strsignal(signal) + " after " + std::to_string(delay.count()) + " ms");

@@ -25,8 +25,7 @@ int init_library() {
 }
 #else
 // The library's input thread wakes every millisecond to poll but reads its input only every
-// 10 ms: below that, coalescing the wake-ups costs no input latency (measured: pointer to
-// mouse_x median 5 ms with 4 ms of slack or with 9).
+// 10 ms: coalescing its wake-ups within that costs no input latency.
 constexpr long input_thread_slack_ns = 9'000'000;
 
 // The library's own input thread, its wake-ups coalesced: it is started by allegro_init and
