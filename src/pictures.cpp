@@ -88,6 +88,11 @@ std::string parse_bmp(const std::string& path, file_bytes bytes, bmp_layout& lay
     if (read_u32(h + 14) != info_header_size) return "unsupported BMP header version";
     const auto width = static_cast<std::int32_t>(read_u32(h + 18));
     const auto height = static_cast<std::int32_t>(read_u32(h + 22));
+    // The library's own load_bmp refuses these too.
+    if (height < 0) {
+        return "top-down picture " + size_text(width, height) +
+               " (a negative height): only pictures stored bottom row first are read";
+    }
     if (width < 1 || height < 1 || width > max_side || height > max_side) {
         return "absurd dimensions " + size_text(width, height);
     }

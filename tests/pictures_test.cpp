@@ -104,7 +104,10 @@ const spoil spoils[] = {
     {"16 bits a pixel", with_field(28, 16), "unsupported pixel format"},
     {"two planes", with_field(26, 2 | 8 << 16), "unsupported pixel format"},
     {"absurd width", with_field(18, 1u << 30), "absurd dimensions"},
-    {"negative height", with_field(22, static_cast<std::uint32_t>(-24)), "absurd dimensions"},
+    {"top-down", with_field(22, static_cast<std::uint32_t>(-24)),
+     "top-down picture 24 x -24 (a negative height): only pictures stored bottom row first are "
+     "read"},
+    {"the most negative height", with_field(22, 1u << 31), "top-down picture 24 x -2147483648"},
     {"zero width", with_field(18, 0), "absurd dimensions"},
     {"pixel offset inside the headers", with_field(10, 40), "pixel data offset out of range"},
     {"pixels would run past the end of a whole file", with_field(10, 54 + 4 * 300),
