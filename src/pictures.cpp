@@ -109,12 +109,16 @@ std::string parse_bmp(const std::string& path, file_bytes bytes, bmp_layout& lay
     }
     // Any gap between the headers (or palette) and the pixels is allowed: nothing reads it.
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-    const bool whole = read_u32(h + 2) == bytes.size();
+    const std::uint32_t declared_size = read_u32(h + 2);
+    const bool whole = declared_size == bytes.size();
     if (offset + stride * height > bytes.size()) {
         // A file as long as its header says is whole: its offset points too far.
         return whole ? "pixel data offset out of range" : "file is truncated";
     }
-    if (!whole) return "header size does not match the file's length";
+    if (!whole) {
+        return "file size field says " + std::to_string(declared_size) +
+               " bytes, but the file has " + std::to_string(bytes.size());
+    }
     layout = {width, height, bits, offset, stride};
     return "";
 }

@@ -73,8 +73,11 @@ spoiler with_field(std::size_t at, std::uint32_t value) {
 struct spoil {
     const char* name;
     spoiler make;  // writes the spoiled file
-    const char* reason;
+    std::string reason;
 };
+
+// The ball's file: its headers, a palette of 256 colours, then its rows of ball_side bytes.
+constexpr std::uint32_t ball_file_size = 54 + 256 * 4 + ball_side * ball_side;
 
 const spoil spoils[] = {
     {"missing", [](bad_picture&, bytes&) {}, "file is missing"},
@@ -99,7 +102,8 @@ const spoil spoils[] = {
          put_u32(b, 2, static_cast<std::uint32_t>(b.size() + 100));
          t.write(b);
      },
-     "does not match the file's length"},
+     "file size field says " + std::to_string(ball_file_size + 100) + " bytes, but the file has " +
+         std::to_string(ball_file_size)},
     {"older header version", with_field(14, 12), "unsupported BMP header version"},
     {"16 bits a pixel", with_field(28, 16), "unsupported pixel format"},
     {"two planes", with_field(26, 2 | 8 << 16), "unsupported pixel format"},
