@@ -104,34 +104,47 @@ bool closing_key_typed() {
     return typed;
 }
 
-bool open_window(const layout& l) {
+// The desktop's declared scale rounded to whole times, as large as the primary monitor holds: the
+// font's 8 x 8 glyphs are then shown in whole blocks, as sharp as at 1.
+int window_scale(const layout& l) {
+    int scale = std::clamp((desktop_scale() + 50) / 100, 1, 4);
+    const screen_area monitor = primary_monitor();
+    while (scale > 1 && (window_w * scale > monitor.w || l.h * scale > monitor.h)) --scale;
+    return scale;
+}
+
+// The window's scale, or 0 when it could not be opened.
+int open_window(const layout& l) {
     name_window();
     // A quit signal before the library started leaves it unstarted: nothing to show then.
     if (start_library() != 0 || quit_requested() || install_keyboard() != 0 || install_mouse() < 0)
-        return false;
+        return 0;
     enable_hardware_cursor();
     set_color_depth(32);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w, l.h, 0, 0) != 0) return false;
+    const int scale = window_scale(l);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w * scale, l.h * scale, 0, 0) != 0) return 0;
     protect_window_memory();
     set_window_icons();
     install_lost_display_handlers();
     set_window_title("Magic Bats: error");
     install_input_callbacks();
-    return install_int_ex(count_frame_tick, MSEC_TO_TIMER(50)) == 0;
+    return install_int_ex(count_frame_tick, MSEC_TO_TIMER(50)) == 0 ? scale : 0;
 }
 
+// Drawn at the layout's size and shown `scale` times as large, every pixel a whole block.
 // Redrawn only when the button lights up or goes out; asleep until the next tick in between.
-void show_until_closed(const layout& l) {
+void show_until_closed(const layout& l, int scale) {
     BITMAP* frame = create_bitmap(window_w, l.h);
     if (!frame) return;
     show_mouse(screen);
     pointer_shown();
     bool drawn = false, lit = false;
     for (;;) {
-        const bool over = over_button(l, mouse_x, mouse_y);
+        const bool over = over_button(l, mouse_x / scale, mouse_y / scale);
         if (!drawn || over != lit) {
             draw(frame, l, over);
-            blit(frame, screen, 0, 0, 0, 0, frame->w, frame->h);
+            stretch_blit(frame, screen, 0, 0, frame->w, frame->h, 0, 0, frame->w * scale,
+                         frame->h * scale);
             send_window_requests();
             drawn = true;
             lit = over;
@@ -177,7 +190,7 @@ std::vector<std::string> wrap_text(const std::string& text, int columns) {
 void run_error_window(const std::string& text) {
     const layout l = lay_out(text);
     try {
-        if (open_window(l)) show_until_closed(l);
+        if (const int scale = open_window(l)) show_until_closed(l, scale);
     } catch (const std::exception&) {
     }
     allegro_exit();
