@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     // The error window, started by a game that could not go on.
     if (argc == 3 && std::strcmp(argv[1], show_error_argument) == 0) {
         run_error_window(argv[2]);
-        return 0;
+        return quit_status();
     }
     const request asked = read_arguments(argc, argv);
     if (asked.status >= 0) return asked.status;

@@ -286,7 +286,7 @@ class adopted_window_process {
 }  // namespace
 
 // The desktop's declared scale, whole or rounded, shows the window that many times as large (as
-// the monitor holds).
+// the monitor holds); a quit signal ends it as it ends the game.
 TEST(desktop_window, a_failure_shows_its_message_in_a_window_of_the_games_own_until_closed) {
     const struct {
         const char* what;
@@ -309,6 +309,11 @@ TEST(desktop_window, a_failure_shows_its_message_in_a_window_of_the_games_own_un
          [](unsigned long w, int) { send_close_request(w); }, "1.5", "", 2, 0},
         {"GDK_SCALE 4, more than the 1024 x 768 screen holds",
          [](unsigned long, int) { xdotool("key Return"); }, "4", "", 2, 0},
+        {"SIGTERM",
+         [](unsigned long w, int) {
+             kill(static_cast<pid_t>(cardinal_property(w, "_NET_WM_PID").at(0)), SIGTERM);
+         },
+         nullptr, "", 1, 128 + SIGTERM},
     };
     const std::string missing = frame_file(wizard_frames, wizard_frames.frames / 2 + 1);
     const std::string message = "cannot read Data/" + missing + ": file is missing";
