@@ -69,6 +69,49 @@ layout lay_out(const std::string& text) {
     return l;
 }
 
+// The bytes a UTF-8 character takes, from its first byte; 0 for a byte no character starts with.
+int utf8_length(unsigned char first) {
+    if (first < 0x80) return 1;
+    if (first >= 0xc2 && first <= 0xdf) return 2;
+    if (first >= 0xe0 && first <= 0xef) return 3;
+    if (first >= 0xf0 && first <= 0xf4) return 4;
+    return 0;
+}
+
+bool continues(unsigned char byte) { return (byte & 0xc0) == 0x80; }
+
+// The text as whole UTF-8 characters, which the library's font draws (its text is UTF-8 unless
+// told otherwise): a byte that begins no whole character, such as a Latin-1 letter in a file
+// name, becomes '?', so that it neither swallows the bytes after it nor is cut in two.
+std::string readable_utf8(const std::string& text) {
+    std::string out;
+    for (std::size_t n = 0; n < text.size();) {
+        const int length = utf8_length(static_cast<unsigned char>(text[n]));
+        bool whole = length > 0 && n + length <= text.size();
+        for (int k = 1; whole && k < length; ++k)
+            whole = continues(static_cast<unsigned char>(text[n + k]));
+        out += whole ? text.substr(n, length) : "?";
+        n += whole ? length : 1;
+    }
+    return out;
+}
+
+// The characters of whole UTF-8 text.
+int characters(const std::string& text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
+        return !continues(static_cast<unsigned char>(c));
+    }));
+}
+
+// The bytes of the first `count` characters of whole UTF-8 text.
+std::size_t bytes_of(const std::string& text, int count) {
+    std::size_t n = 0;
+    for (; n < text.size() && count > 0; --count) {
+        n += static_cast<std::size_t>(utf8_length(static_cast<unsigned char>(text[n])));
+    }
+    return std::min(n, text.size());
+}
+
 bool over_button(const layout& l, int x, int y) {
     return x >= l.button_x && x < l.button_x + button_w && y >= l.button_y &&
            y < l.button_y + button_h;
@@ -164,18 +207,18 @@ void show_until_closed(const layout& l, int scale) {
 
 std::vector<std::string> wrap_text(const std::string& text, int columns) {
     std::vector<std::string> lines;
-    std::istringstream paragraphs(text);
+    std::istringstream paragraphs(readable_utf8(text));
     for (std::string paragraph; std::getline(paragraphs, paragraph);) {
         std::istringstream words(paragraph);
         std::string line;
         for (std::string word; words >> word;) {
-            for (; static_cast<int>(word.size()) > columns; word.erase(0, columns)) {
+            for (; characters(word) > columns; word.erase(0, bytes_of(word, columns))) {
                 if (!line.empty()) lines.push_back(line);
                 line.clear();
-                lines.push_back(word.substr(0, columns));
+                lines.push_back(word.substr(0, bytes_of(word, columns)));
             }
             if (word.empty()) continue;
-            if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > columns) {
+            if (!line.empty() && characters(line) + 1 + characters(word) > columns) {
                 lines.push_back(line);
                 line.clear();
             }
