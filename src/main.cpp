@@ -24,37 +24,37 @@ std::string remembered_in() {
 }
 
 void print_usage(FILE* to) {
-    std::fprintf(
-        to,
-        "Usage: magicbats [--fullscreen] [--scale N] [--error-window] | --help | --version\n"
-        "\n"
-        "Magic Bats, a night-time arcade game for the mouse.\n"
-        "  menu      click Start to play, Exit to end\n"
-        "  mouse     moves the wizard up and down; any button casts magic balls\n"
-        "  ESC       ends a game and returns to the menu\n"
-        "  F11       switches between the window and full screen, at any moment\n"
-        "\n"
-        "  --fullscreen    start in full screen: the picture as large as the screen\n"
-        "                  allows, its proportions kept; the screen's mode is unchanged\n"
-        "  --scale N       a window N times the 800 x 600 picture, N from 1 to 4 with\n"
-        "                  up to two decimals (1.5 is 1200 x 900); the largest that\n"
-        "                  fits when the screen is smaller\n"
-        "  --error-window  also shows a fatal error in a message window when standard\n"
-        "                  error is not a terminal (the desktop launcher starts it so)\n"
-        "\n"
-        "F11's choice and the window's scale are remembered in\n"
-        "%s\n"
-        "($XDG_CONFIG_HOME/magicbats/settings, ~/.config when that is not set);\n"
-        "--fullscreen and --scale win over it and are not written to it.\n"
-        "\n"
-        "The pictures are read from ./Data when the working directory has that\n"
-        "folder with menuhatter.bmp in it, otherwise from %s.\n"
-        "\n"
-        "Exit status: 0 after Exit or the close button; 1 when a picture is missing\n"
-        "or damaged or the display cannot be used; 2 for an unknown argument or a\n"
-        "bad value; "
-        "128+N when signal N ended it.\n",
-        remembered_in().c_str(), installed_picture_folder(MAGICBATS_DATA_DIR).c_str());
+    std::fprintf(to,
+                 "Usage: magicbats [--fullscreen] [--scale N] [--error-window]\n"
+                 "       magicbats -h | --help | --version\n"
+                 "\n"
+                 "Magic Bats, a night-time arcade game for the mouse.\n"
+                 "  menu      click Start to play, Exit to end\n"
+                 "  mouse     moves the wizard up and down; any button casts magic balls\n"
+                 "  ESC       ends a game and returns to the menu\n"
+                 "  F11       switches between the window and full screen, at any moment\n"
+                 "\n"
+                 "  --fullscreen    start in full screen: the picture as large as the screen\n"
+                 "                  allows, its proportions kept; the screen's mode is unchanged\n"
+                 "  --scale N       a window N times the 800 x 600 picture, N from 1 to 4 with\n"
+                 "                  up to two decimals (1.5 is 1200 x 900); the largest that\n"
+                 "                  fits when the screen is smaller\n"
+                 "  --error-window  also shows a fatal error in a message window when standard\n"
+                 "                  error is not a terminal (the desktop launcher starts it so)\n"
+                 "\n"
+                 "F11's choice and the window's scale are remembered in\n"
+                 "%s\n"
+                 "($XDG_CONFIG_HOME/magicbats/settings, ~/.config when that is not set);\n"
+                 "--fullscreen and --scale win over it and are not written to it.\n"
+                 "\n"
+                 "The pictures are read from ./Data when the working directory has that\n"
+                 "folder with menuhatter.bmp in it, otherwise from %s.\n"
+                 "\n"
+                 "Exit status: 0 after Exit or the close button; 1 when a picture is missing\n"
+                 "or damaged or the display cannot be used; 2 for an unknown argument or a\n"
+                 "bad value; "
+                 "128+N when signal N ended it.\n",
+                 remembered_in().c_str(), installed_picture_folder(MAGICBATS_DATA_DIR).c_str());
 }
 
 int bad_argument(const std::string& what) {
@@ -70,17 +70,27 @@ struct request {
     int status = -1;
 };
 
-// The two questions stand alone; the display options combine.
+// --help (or -h) and --version, the questions: answered only when asked alone.
+bool is_question(const std::string& a) { return a == "--help" || a == "-h" || a == "--version"; }
+
+int answer(const std::string& question) {
+    if (question == "--version") {
+        std::printf("magicbats %s\n", MAGICBATS_VERSION);
+    } else {
+        print_usage(stdout);
+    }
+    return 0;
+}
+
+// The display options combine; a question stands alone. An argument the game does not know is
+// named first, wherever it stands.
 request read_arguments(int argc, char** argv) {
     request r;
+    const char* question = nullptr;
     for (int n = 1; n < argc && r.status < 0; ++n) {
         const std::string a = argv[n];
-        if (argc == 2 && a == "--help") {
-            print_usage(stdout);
-            r.status = 0;
-        } else if (argc == 2 && a == "--version") {
-            std::printf("magicbats %s\n", MAGICBATS_VERSION);
-            r.status = 0;
+        if (is_question(a)) {
+            if (!question) question = argv[n];
         } else if (a == "--error-window") {
             r.error_window = true;
         } else if (a == "--fullscreen") {
@@ -98,6 +108,11 @@ request read_arguments(int argc, char** argv) {
         } else {
             r.status = bad_argument("unknown argument '" + a + "'");
         }
+    }
+    if (r.status < 0 && question) {
+        r.status = argc == 2 ? answer(question)
+                             : bad_argument(std::string(question) +
+                                            " is answered only alone, without other arguments");
     }
     return r;
 }
@@ -140,7 +155,7 @@ int main(int argc, char** argv) {
     take_quit_signals();
     reopen_closed_standard_files();
     // The error window, started by a game that could not go on.
-    if (run_as_error_window(argc, argv)) return 0;
+    if (run_as_error_window(argc, argv)) return quit_status();
     const request asked = read_arguments(argc, argv);
     if (asked.status >= 0) return asked.status;
     try {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -67,15 +68,47 @@ std::string check_size(const std::string& path, std::int32_t width, std::int32_t
     return "";
 }
 
-// Where a fit picture's pixels are: rows of stride bytes from offset on, the bottom row first.
+// Where a fit picture's pixels are: rows of stride bytes from offset on, the bottom row first;
+// an 8-bit picture's palette has `colours` entries.
 struct bmp_layout {
     std::int32_t width = 0, height = 0;
     std::uint16_t bits = 0;
     std::uint32_t offset = 0;
     std::uint64_t stride = 0;
+    std::uint32_t colours = 0;
 };
 
 using file_bytes = std::span<const unsigned char>;
+
+// The file's row for the picture's row y: the file stores the bottom row first.
+const unsigned char* file_row(file_bytes bytes, const bmp_layout& layout, int y) {
+    return bytes.data() + layout.offset + layout.stride * (layout.height - 1 - y);
+}
+
+// Why an 8-bit picture's palette cannot serve its pixels; empty when it can. A palette may
+// declare fewer than 256 colours (biClrUsed); an index past them names no colour of the file's,
+// so the picture is refused rather than shown in colours it never declared.
+std::string check_palette(file_bytes bytes, const bmp_layout& layout) {
+    if (layout.bits != 8 || layout.colours == 256) return "";
+    for (int y = 0; y < layout.height; ++y) {
+        const unsigned char* row = file_row(bytes, layout, y);
+        for (int x = 0; x < layout.width; ++x) {
+            if (row[x] < layout.colours) continue;
+            return "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                   ") has colour index " + std::to_string(row[x]) + ", past the palette of " +
+                   std::to_string(layout.colours) + " colours";
+        }
+    }
+    return "";
+}
+
+// The colours an 8-bit picture's palette declares, 0 meaning all 256; empty when it declares
+// more than its pixels can name.
+std::optional<std::uint32_t> palette_colours(const unsigned char* h) {
+    const std::uint32_t declared = read_u32(h + 46);
+    if (declared > 256) return std::nullopt;
+    return declared == 0 ? 256 : declared;
+}
 
 // Why the bytes are not a picture the game shows; empty when they are, with their layout.
 std::string parse_bmp(const std::string& path, file_bytes bytes, bmp_layout& layout) {
@@ -86,6 +119,11 @@ std::string parse_bmp(const std::string& path, file_bytes bytes, bmp_layout& lay
     if (read_u32(h + 14) != info_header_size) return "unsupported BMP header version";
     const auto width = static_cast<std::int32_t>(read_u32(h + 18));
     const auto height = static_cast<std::int32_t>(read_u32(h + 22));
+    // The library's own load_bmp refuses these too.
+    if (height < 0) {
+        return "top-down picture " + size_text(width, height) +
+               " (a negative height): only pictures stored bottom row first are read";
+    }
     if (width < 1 || height < 1 || width > max_side || height > max_side) {
         return "absurd dimensions " + size_text(width, height);
     }
@@ -97,18 +135,29 @@ std::string parse_bmp(const std::string& path, file_bytes bytes, bmp_layout& lay
     if (read_u32(h + 30) != 0) return "unsupported compression";
     const std::uint32_t offset = read_u32(h + 10);
     if (offset < headers_size) return "pixel data offset out of range";
+    const std::optional<std::uint32_t> colours = bits == 8 ? palette_colours(h) : 0;
+    if (!colours) {
+        return "8-bit picture declares a palette of " + std::to_string(read_u32(h + 46)) +
+               " colours, more than the 256 its pixels can name";
+    }
     if (bits == 8 && offset < headers_size + palette_bytes) {
         return "8-bit picture with a palette of fewer than 256 colours";
     }
     // Any gap between the headers (or palette) and the pixels is allowed: nothing reads it.
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-    const bool whole = read_u32(h + 2) == bytes.size();
+    const std::uint32_t declared_size = read_u32(h + 2);
+    const bool whole = declared_size == bytes.size();
     if (offset + stride * height > bytes.size()) {
         // A file as long as its header says is whole: its offset points too far.
         return whole ? "pixel data offset out of range" : "file is truncated";
     }
-    if (!whole) return "header size does not match the file's length";
-    layout = {width, height, bits, offset, stride};
+    if (!whole) {
+        return "file size field says " + std::to_string(declared_size) +
+               " bytes, but the file has " + std::to_string(bytes.size());
+    }
+    const bmp_layout found{width, height, bits, offset, stride, *colours};
+    if (std::string why = check_palette(bytes, found); !why.empty()) return why;
+    layout = found;
     return "";
 }
 
@@ -194,15 +243,11 @@ std::uint32_t* bitmap_row(BITMAP* bitmap, int y) {
     return reinterpret_cast<std::uint32_t*>(bitmap->line[y]);
 }
 
-// The file's row for the bitmap's row y: the file stores the bottom row first.
-const unsigned char* file_row(file_bytes bytes, const bmp_layout& layout, int y) {
-    return bytes.data() + layout.offset + layout.stride * (layout.height - 1 - y);
-}
-
 void decode_8bit(file_bytes bytes, const bmp_layout& layout, BITMAP* into) {
     const pixel_maker make;
-    std::array<std::uint32_t, 256> palette;
-    for (std::size_t i = 0; i < palette.size(); ++i) {
+    // Only the colours the palette declares are read; the check has refused any index past them.
+    std::array<std::uint32_t, 256> palette{};
+    for (std::size_t i = 0; i < layout.colours; ++i) {
         palette[i] = make(bytes.data() + headers_size + 4 * i);  // all 8 bits of each channel
     }
     const int width = layout.width;  // a local: the pixel stores could alias the layout's

@@ -27,25 +27,29 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-// One "name = value" line into the settings; false when it is not one the game understands.
-// Names it does not know, from a later version, are passed over.
-bool read_line(std::string_view line, settings& values) {
+enum class line_kind { understood, unknown_name, damaged };
+
+// One "name = value" line into the settings. A name the game does not know (from a later
+// version, or a typing slip) is passed over, and the caller says so.
+line_kind read_line(std::string_view line, settings& values, std::string_view& name) {
     line = trimmed(line);
-    if (line.empty() || line[0] == '#') return true;
+    if (line.empty() || line[0] == '#') return line_kind::understood;
     const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return false;
-    const std::string_view name = trimmed(line.substr(0, equals));
+    if (equals == std::string_view::npos) return line_kind::damaged;
+    name = trimmed(line.substr(0, equals));
     const std::string_view value = trimmed(line.substr(equals + 1));
     if (name == "fullscreen") {
-        if (value != "yes" && value != "no") return false;
+        if (value != "yes" && value != "no") return line_kind::damaged;
         values.fullscreen = value == "yes";
     } else if (name == "scale") {
         values.scale = read_scale(value);
-        if (!values.scale) return false;
+        if (!values.scale) return line_kind::damaged;
     } else if (name.empty() || name.find_first_of(" \t") != std::string_view::npos) {
-        return false;
+        return line_kind::damaged;
+    } else {
+        return line_kind::unknown_name;
     }
-    return true;
+    return line_kind::understood;
 }
 
 // The file's bytes, or the reason they cannot be had.
@@ -113,10 +117,16 @@ std::optional<settings> read_settings(const fs::path& file) {
     std::istringstream lines(*bytes);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
-        if (!read_line(line, values)) {
+        std::string_view name;
+        const line_kind kind = read_line(line, values, name);
+        if (kind == line_kind::damaged) {
             say(file.string() + " is damaged at line " + std::to_string(number) +
                 "; using the defaults");
             return settings{};
+        }
+        if (kind == line_kind::unknown_name) {
+            say(file.string() + " line " + std::to_string(number) + ": unknown setting '" +
+                std::string(name) + "', passed over");
         }
     }
     return values;

@@ -14,7 +14,8 @@ struct settings {
 // empty when it has none.
 std::filesystem::path settings_file();
 
-// The settings in the file; none when there is no file. A damaged file costs one line on stderr
+// The settings in the file; none when there is no file. A line naming a setting the game does
+// not know costs one line on stderr and is passed over. A damaged file costs one line on stderr
 // and gives none. An unreadable one, or something else in its place, costs one line too and
 // gives nothing: the game then leaves it as it is.
 std::optional<settings> read_settings(const std::filesystem::path& file);

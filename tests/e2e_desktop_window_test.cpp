@@ -197,12 +197,13 @@ TEST(desktop_window, it_names_the_games_process_and_machine_also_after_f11) {
 
 namespace {
 
-// A text in the library's own font: where its glyphs set a pixel.
+// A text in the library's own font, each pixel a block of scale x scale: where its glyphs set a
+// pixel.
 struct text_shape {
     int w = 0, h = 0;
     std::vector<bool> set;
 };
-text_shape in_library_font(const std::string& text) {
+text_shape in_library_font(const std::string& text, int scale) {
     static const bool started = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
     text_shape t;
     BITMAP* b =
@@ -210,10 +211,10 @@ text_shape in_library_font(const std::string& text) {
     if (!b) return t;
     clear_to_color(b, 0);
     textout_ex(b, font, text.c_str(), 0, 0, 1, -1);
-    t.w = b->w;
-    t.h = b->h;
+    t.w = b->w * scale;
+    t.h = b->h * scale;
     for (int y = 0; y < t.h; ++y)
-        for (int x = 0; x < t.w; ++x) t.set.push_back(getpixel(b, x, y) != 0);
+        for (int x = 0; x < t.w; ++x) t.set.push_back(getpixel(b, x / scale, y / scale) != 0);
     destroy_bitmap(b);
     return t;
 }
@@ -237,8 +238,8 @@ bool text_at(const image& shot, const text_shape& t, int x0, int y0) {
             if (!t.set[y * t.w + x] && shot.at(x0 + x, y0 + y) == ink) return false;
     return inked;
 }
-bool shows_text(const image& shot, const std::string& text) {
-    const text_shape t = in_library_font(text);
+bool shows_text(const image& shot, const std::string& text, int scale) {
+    const text_shape t = in_library_font(text, scale);
     for (int y = 0; y + t.h <= shot.h; ++y)
         for (int x = 0; x + t.w <= shot.w; ++x)
             if (text_at(shot, t, x, y)) return true;
@@ -284,33 +285,55 @@ class adopted_window_process {
 
 }  // namespace
 
+// The desktop's declared scale, whole or rounded, shows the window that many times as large (as
+// the monitor holds); a quit signal ends it as it ends the game.
 TEST(desktop_window, a_failure_shows_its_message_in_a_window_of_the_games_own_until_closed) {
     const struct {
         const char* what;
-        void (*close)(unsigned long window);
+        void (*close)(unsigned long window, int scale);
+        const char* gdk_scale;  // or none
+        const char* resources;  // the server's, as xrdb sets them
+        int scale;              // shown
+        int status;
     } ways[] = {
-        {"Enter", [](unsigned long) { xdotool("key Return"); }},
-        {"Escape", [](unsigned long) { xdotool("key Escape"); }},
-        {"a click on OK",
-         [](unsigned long w) {
+        {"Enter", [](unsigned long, int) { xdotool("key Return"); }, nullptr, "", 1, 0},
+        {"Escape, GDK_SCALE 2", [](unsigned long, int) { xdotool("key Escape"); }, "2", "", 2, 0},
+        {"a click on OK, Xft.dpi 192",
+         [](unsigned long w, int scale) {
              const placement p = placement_of(w);
              xdotool("mousemove --window " + id(w) + " " + std::to_string(p.w / 2) + " " +
-                     std::to_string(p.h - ok_button_foot - ok_button_h / 2) + " click 1");
-         }},
-        {"the close button", send_close_request},
+                     std::to_string(p.h - (ok_button_foot + ok_button_h / 2) * scale) + " click 1");
+         },
+         nullptr, "Xft.dpi: 192", 2, 0},
+        {"the close button, GDK_SCALE 1.5 rounded to 2",
+         [](unsigned long w, int) { send_close_request(w); }, "1.5", "", 2, 0},
+        {"GDK_SCALE 4, more than the 1024 x 768 screen holds",
+         [](unsigned long, int) { xdotool("key Return"); }, "4", "", 2, 0},
+        {"SIGTERM",
+         [](unsigned long w, int) {
+             kill(static_cast<pid_t>(cardinal_property(w, "_NET_WM_PID").at(0)), SIGTERM);
+         },
+         nullptr, "", 1, 128 + SIGTERM},
     };
     const std::string missing = frame_file(wizard_frames, wizard_frames.frames / 2 + 1);
     const std::string message = "cannot read Data/" + missing + ": file is missing";
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);
-        private_display display;
+        private_display display(window_manager::none, {1024, 768});
+        if (*way.resources) {
+            ASSERT_EQ(
+                std::system(
+                    ("echo '" + std::string(way.resources) + "' | xrdb -nocpp -merge").c_str()),
+                0);
+        }
         scratch_dir dir;
         fs::remove(dir.path / "Data" / missing);
         // Nothing on the path: no xmessage, nor any other program, to show it with.
         temp_folder empty{"no-programs"};
-        const launch how{.cwd = dir.path,
-                         .args = {"--error-window"},
-                         .variables = {{"PATH", empty.path().string()}}};
+        launch how{.cwd = dir.path,
+                   .args = {"--error-window"},
+                   .variables = {{"PATH", empty.path().string()}}};
+        if (way.gdk_scale) how.variables.emplace_back("GDK_SCALE", way.gdk_scale);
         adopted_window_process shown;
         game_process game(how);
         EXPECT_EQ(game.wait_exit(), 1) << "the game ends at once, the window shown or not";
@@ -319,16 +342,16 @@ TEST(desktop_window, a_failure_shows_its_message_in_a_window_of_the_games_own_un
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(shown.adopt(w));
         const placement p = placement_of(w);
-        EXPECT_EQ(p.w, error_window_w);
+        EXPECT_EQ(p.w, error_window_w * way.scale);
         EXPECT_TRUE(within([&] {
             const image shot = capture(w, 0, 0, p.w, p.h);
-            return shows_text(shot, "Magic Bats could not go on.") && shows_text(shot, message) &&
-                   shows_text(shot, "OK");
+            return shows_text(shot, "Magic Bats could not go on.", way.scale) &&
+                   shows_text(shot, message, way.scale) && shows_text(shot, "OK", way.scale);
         }));
         // Keys go to the window under the pointer when no window manager gives the focus.
         xdotool("mousemove --window " + id(w) + " 10 10");
-        way.close(w);
-        EXPECT_EQ(shown.wait_exit(), 0);
+        way.close(w, way.scale);
+        EXPECT_EQ(shown.wait_exit(), way.status);
         EXPECT_EQ(wait_for_window("Magic Bats: error", 0), 0u);
     }
 }

@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string usage_line =
-    "Usage: magicbats [--fullscreen] [--scale N] [--error-window] | --help | --version\n";
+    "Usage: magicbats [--fullscreen] [--scale N] [--error-window]\n"
+    "       magicbats -h | --help | --version\n";
 
 std::string scale_refused(const std::string& value) {
     return "magicbats: --scale takes a number from " + scale_text(min_window_scale) + " to " +
@@ -73,13 +74,13 @@ TEST(options, a_bad_scale_gets_the_usage_on_stderr_and_status_2) {
 }
 
 TEST(options, help_and_version_answer_alone_on_stdout_with_status_0) {
-    for (const char* question : {"--help", "--version"}) {
+    for (const char* question : {"--help", "-h", "--version"}) {
         SCOPED_TRACE(question);
         game_process game(launch{.with_display = false, .args = {question}});
         EXPECT_EQ(game.wait_exit(), 0);
         EXPECT_EQ(game.errors(), "");
         const std::string answer = game.output();
-        if (std::string(question) == "--help") {
+        if (std::string(question) != "--version") {
             EXPECT_EQ(answer.rfind(usage_line, 0), 0u) << answer;
             for (const char* named : {"--fullscreen", "--scale N", "--error-window", "F11", "ESC"})
                 EXPECT_NE(answer.find(named), std::string::npos) << named;
@@ -89,23 +90,33 @@ TEST(options, help_and_version_answer_alone_on_stdout_with_status_0) {
     }
 }
 
-// A question asked beside anything else is not a question: the usage, status 2.
+// A question asked beside anything else is not a question: the usage, status 2. An argument the
+// game does not know is the one named, wherever it stands.
 TEST(options, help_or_version_beside_another_argument_or_an_unknown_one_gets_status_2) {
-    const std::vector<std::string> cases[] = {
-        {"--help", "--fullscreen"},
-        {"--fullscreen", "--version"},
-        {"--help", "--version"},
-        {"--frobnicate"},
-        {"-h"},
+    const std::string alone = " is answered only alone, without other arguments";
+    const struct {
+        std::vector<std::string> args;
+        std::string said;  // after "magicbats: "
+    } cases[] = {
+        {{"--help", "--fullscreen"}, "--help" + alone},
+        {{"--fullscreen", "--version"}, "--version" + alone},
+        {{"--help", "--version"}, "--help" + alone},
+        {{"-h", "--scale", "2"}, "-h" + alone},
+        {{"--frobnicate"}, "unknown argument '--frobnicate'"},
+        {{"--help", "--bogus"}, "unknown argument '--bogus'"},
+        {{"--bogus", "--version"}, "unknown argument '--bogus'"},
+        {{"-h", "-x"}, "unknown argument '-x'"},
+        {{"-help"}, "unknown argument '-help'"},
     };
-    for (const auto& args : cases) {
-        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
-        game_process game(launch{.with_display = false, .args = args});
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += " " + a;
+        SCOPED_TRACE(line);
+        game_process game(launch{.with_display = false, .args = c.args});
         EXPECT_EQ(game.wait_exit(), 2);
         EXPECT_EQ(game.output(), "");
-        EXPECT_NE(game.errors().find("magicbats: unknown argument '"), std::string::npos)
+        EXPECT_EQ(game.errors().rfind("magicbats: " + c.said + "\n" + usage_line, 0), 0u)
             << game.errors();
-        EXPECT_NE(game.errors().find(usage_line), std::string::npos);
     }
 }
 

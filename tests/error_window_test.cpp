@@ -7,6 +7,12 @@
 
 namespace {
 
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int n = 0; n < times; ++n) out += text;
+    return out;
+}
+
 struct wrap_case {
     const char* what;
     std::string text;
@@ -26,6 +32,23 @@ const wrap_case wrap_cases[] = {
      "ab /a/very/long/path end",
      6,
      {"ab", "/a/ver", "y/long", "/path", "end"}},
+    {"a line holds as many 2-byte letters as it has columns",
+     "caf\u00e9 cr\u00e8me br\u00fbl\u00e9e",
+     10,
+     {"caf\u00e9 cr\u00e8me", "br\u00fbl\u00e9e"}},
+    {"a long word of 2-byte letters is cut after a whole letter",
+     repeated("\u00e9", 30),
+     28,
+     {repeated("\u00e9", 28), repeated("\u00e9", 2)}},
+    {"a 3-byte letter is never split",
+     "\u20ac\u20ac\u20ac\u20ac",
+     3,
+     {"\u20ac\u20ac\u20ac", "\u20ac"}},
+    {"a 4-byte letter counts one", "a\U0001F987b c", 3, {"a\U0001F987b", "c"}},
+    {"a byte that starts no letter is a '?'",
+     "caf\xe9 \xc3 \x80ok \xe2\x82",
+     10,
+     {"caf? ? ?ok", "??"}},
 };
 
 }  // namespace

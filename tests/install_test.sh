@@ -49,6 +49,11 @@ desktop-file-validate "$prefix/share/applications/io.github.magicbats.magicbats.
 # Pedantic, and over the whole tree, so the launcher the metainfo names must be there: any note fails.
 notes=$(appstreamcli validate-tree --pedantic --no-net "$prefix" 2>&1 | grep -v "^. Validation was successful\.$" || true)
 [ -z "$notes" ] || fail "metainfo: $notes"
+# Its screenshots are the README's, by the project's web address: each names a picture in docs/.
+metainfo=$prefix/share/metainfo/io.github.magicbats.magicbats.metainfo.xml
+mapfile -t shots < <(grep -o 'https://raw.githubusercontent.com/magicbats/magicbats/main/docs/[^<]*' "$metainfo")
+[ "${#shots[@]}" -ge 2 ] || fail "metainfo: fewer than two screenshots"
+for shot in "${shots[@]}"; do [ -f "$source_dir/docs/${shot##*/}" ] || fail "metainfo: no docs/${shot##*/}"; done
 # Cleanly with this prefix, and with one far deeper than a line is wide.
 man_page=$prefix/share/man/man6/magicbats.6
 grep -qF "$prefix/share/games/magicbats" "$man_page" || fail "the man page does not name the data folder"

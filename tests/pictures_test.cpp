@@ -74,8 +74,22 @@ spoiler with_field(std::size_t at, std::uint32_t value) {
 struct spoil {
     const char* name;
     spoiler make;  // writes the spoiled file
-    const char* reason;
+    std::string reason;
 };
+
+// The ball's file: its headers, a palette of 256 colours, then its rows of ball_side bytes.
+constexpr std::uint32_t ball_file_size = 54 + 256 * 4 + ball_side * ball_side;
+
+// Writes the ball with a palette that declares `colours` and every pixel index 0 but the one at
+// (x, y), which is `index`.
+spoiler with_palette_of(std::uint32_t colours, int x, int y, unsigned char index) {
+    return [=](bad_picture& t, bytes& b) {
+        put_u32(b, 46, colours);
+        std::fill(b.begin() + 54 + 256 * 4, b.end(), 0);
+        b[54 + 256 * 4 + (ball_side - 1 - y) * ball_side + x] = static_cast<char>(index);
+        t.write(b);
+    };
+}
 
 const spoil spoils[] = {
     {"missing", [](bad_picture&, bytes&) {}, "file is missing"},
@@ -100,12 +114,16 @@ const spoil spoils[] = {
          put_u32(b, 2, static_cast<std::uint32_t>(b.size() + 100));
          t.write(b);
      },
-     "does not match the file's length"},
+     "file size field says " + std::to_string(ball_file_size + 100) + " bytes, but the file has " +
+         std::to_string(ball_file_size)},
     {"older header version", with_field(14, 12), "unsupported BMP header version"},
     {"16 bits a pixel", with_field(28, 16), "unsupported pixel format"},
     {"two planes", with_field(26, 2 | 8 << 16), "unsupported pixel format"},
     {"absurd width", with_field(18, 1u << 30), "absurd dimensions"},
-    {"negative height", with_field(22, static_cast<std::uint32_t>(-24)), "absurd dimensions"},
+    {"top-down", with_field(22, static_cast<std::uint32_t>(-24)),
+     "top-down picture 24 x -24 (a negative height): only pictures stored bottom row first are "
+     "read"},
+    {"the most negative height", with_field(22, 1u << 31), "top-down picture 24 x -2147483648"},
     {"zero width", with_field(18, 0), "absurd dimensions"},
     {"pixel offset inside the headers", with_field(10, 40), "pixel data offset out of range"},
     {"pixels would run past the end of a whole file", with_field(10, 54 + 4 * 300),
@@ -119,6 +137,12 @@ const spoil spoils[] = {
          t.write(b);
      },
      "8-bit picture with a palette of fewer than 256 colours"},
+    {"8-bit, an index past the 16 colours its palette declares", with_palette_of(16, 5, 2, 16),
+     "pixel (5, 2) has colour index 16, past the palette of 16 colours"},
+    {"8-bit, the last index past a palette of 255", with_palette_of(255, 23, 23, 255),
+     "pixel (23, 23) has colour index 255, past the palette of 255 colours"},
+    {"8-bit, a palette of 257 colours declared", with_field(46, 257),
+     "8-bit picture declares a palette of 257 colours, more than the 256 its pixels can name"},
 #ifndef _WIN32  // Windows keeps its pipes and devices out of the file system
     {"named pipe", [](bad_picture& t, bytes&) { mkfifo(t.file.c_str(), 0600); },
      "not a regular file"},
@@ -306,6 +330,7 @@ struct bmp_variant {
     std::uint32_t gap;  // bytes between the palette (or the headers) and the pixels
     std::vector<std::uint32_t> first_pixels;
     library_decodes library = library_decodes::right;
+    std::uint32_t declared_colours = 0;  // an 8-bit palette's biClrUsed, 0 for all 256
 };
 
 // A colour of the pattern at (x, y), as 0xRRGGBB; an 8-bit picture's come from its palette.
@@ -356,6 +381,7 @@ bytes bmp_file(const bmp_variant& v) {
     put_u32(b, 18, v.w);
     put_u32(b, 22, v.h);
     put_u32(b, 26, 1u | std::uint32_t{v.bits} << 16);
+    put_u32(b, 46, v.declared_colours);
     for (std::uint32_t c : palette) {
         put_colour(b, c);
         b.push_back('\x5a');
@@ -410,6 +436,7 @@ const bmp_variant variants[] = {
      {0xfd01fe},
      library_decodes::six_bit_palette},
     {"8-bit, (130, 70, 10)", 8, 2, 2, 0, {0x82460a}, library_decodes::six_bit_palette},
+    {"8-bit, a palette declaring its 12 colours", 8, 4, 3, 0, {}, library_decodes::right, 12},
 };
 
 bool library_is_right(library_decodes library) {

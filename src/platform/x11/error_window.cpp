@@ -9,6 +9,8 @@
 
 #include "display/display.h"
 #include "input.h"
+#include "platform/desktop.h"
+#include "platform/full_screen.h"
 #include "platform/lifetime.h"
 #include "platform/window.h"
 #include "platform/window_watch.h"
@@ -71,6 +73,49 @@ layout lay_out(const std::string& text) {
     return l;
 }
 
+// The bytes a UTF-8 character takes, from its first byte; 0 for a byte no character starts with.
+int utf8_length(unsigned char first) {
+    if (first < 0x80) return 1;
+    if (first >= 0xc2 && first <= 0xdf) return 2;
+    if (first >= 0xe0 && first <= 0xef) return 3;
+    if (first >= 0xf0 && first <= 0xf4) return 4;
+    return 0;
+}
+
+bool continues(unsigned char byte) { return (byte & 0xc0) == 0x80; }
+
+// The text as whole UTF-8 characters, which the library's font draws (its text is UTF-8 unless
+// told otherwise): a byte that begins no whole character, such as a Latin-1 letter in a file
+// name, becomes '?', so that it neither swallows the bytes after it nor is cut in two.
+std::string readable_utf8(const std::string& text) {
+    std::string out;
+    for (std::size_t n = 0; n < text.size();) {
+        const int length = utf8_length(static_cast<unsigned char>(text[n]));
+        bool whole = length > 0 && n + length <= text.size();
+        for (int k = 1; whole && k < length; ++k)
+            whole = continues(static_cast<unsigned char>(text[n + k]));
+        out += whole ? text.substr(n, length) : "?";
+        n += whole ? length : 1;
+    }
+    return out;
+}
+
+// The characters of whole UTF-8 text.
+int characters(const std::string& text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
+        return !continues(static_cast<unsigned char>(c));
+    }));
+}
+
+// The bytes of the first `count` characters of whole UTF-8 text.
+std::size_t bytes_of(const std::string& text, int count) {
+    std::size_t n = 0;
+    for (; n < text.size() && count > 0; --count) {
+        n += static_cast<std::size_t>(utf8_length(static_cast<unsigned char>(text[n])));
+    }
+    return std::min(n, text.size());
+}
+
 bool over_button(const layout& l, int x, int y) {
     return x >= l.button_x && x < l.button_x + button_w && y >= l.button_y &&
            y < l.button_y + button_h;
@@ -106,33 +151,46 @@ bool closing_key_typed() {
     return typed;
 }
 
-bool open_window(const layout& l) {
+// The desktop's declared scale rounded to whole times, as large as the primary monitor holds: the
+// font's 8 x 8 glyphs are then shown in whole blocks, as sharp as at 1.
+int window_scale(const layout& l) {
+    int scale = std::clamp((desktop_scale() + 50) / 100, 1, 4);
+    const screen_area monitor = primary_monitor();
+    while (scale > 1 && (window_w * scale > monitor.w || l.h * scale > monitor.h)) --scale;
+    return scale;
+}
+
+// The window's scale, or 0 when it could not be opened.
+int open_window(const layout& l) {
     name_window();
     // A quit signal before the library started leaves it unstarted: nothing to show then.
     if (start_library() != 0 || quit_requested() || install_keyboard() != 0 || install_mouse() < 0)
-        return false;
+        return 0;
     enable_hardware_cursor();
     set_color_depth(32);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w, l.h, 0, 0) != 0) return false;
+    const int scale = window_scale(l);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w * scale, l.h * scale, 0, 0) != 0) return 0;
     protect_window_memory();
     set_window_icons();
     install_lost_display_handlers();
     set_window_title("Magic Bats: error");
     install_input_callbacks();
-    return install_int_ex(count_frame_tick, MSEC_TO_TIMER(50)) == 0;
+    return install_int_ex(count_frame_tick, MSEC_TO_TIMER(50)) == 0 ? scale : 0;
 }
 
+// Drawn at the layout's size and shown `scale` times as large, every pixel a whole block.
 // Redrawn only when the button lights up or goes out; asleep until the next tick in between.
-void show_until_closed(const layout& l) {
+void show_until_closed(const layout& l, int scale) {
     BITMAP* frame = create_bitmap(window_w, l.h);
     if (!frame) return;
     show_pointer();
     bool drawn = false, lit = false;
     for (;;) {
-        const bool over = over_button(l, mouse_x, mouse_y);
+        const bool over = over_button(l, mouse_x / scale, mouse_y / scale);
         if (!drawn || over != lit) {
             draw(frame, l, over);
-            blit(frame, screen, 0, 0, 0, 0, frame->w, frame->h);
+            stretch_blit(frame, screen, 0, 0, frame->w, frame->h, 0, 0, frame->w * scale,
+                         frame->h * scale);
             send_window_requests();
             drawn = true;
             lit = over;
@@ -152,18 +210,18 @@ void show_until_closed(const layout& l) {
 
 std::vector<std::string> wrap_text(const std::string& text, int columns) {
     std::vector<std::string> lines;
-    std::istringstream paragraphs(text);
+    std::istringstream paragraphs(readable_utf8(text));
     for (std::string paragraph; std::getline(paragraphs, paragraph);) {
         std::istringstream words(paragraph);
         std::string line;
         for (std::string word; words >> word;) {
-            for (; static_cast<int>(word.size()) > columns; word.erase(0, columns)) {
+            for (; characters(word) > columns; word.erase(0, bytes_of(word, columns))) {
                 if (!line.empty()) lines.push_back(line);
                 line.clear();
-                lines.push_back(word.substr(0, columns));
+                lines.push_back(word.substr(0, bytes_of(word, columns)));
             }
             if (word.empty()) continue;
-            if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > columns) {
+            if (!line.empty() && characters(line) + 1 + characters(word) > columns) {
                 lines.push_back(line);
                 line.clear();
             }
@@ -178,7 +236,7 @@ std::vector<std::string> wrap_text(const std::string& text, int columns) {
 void run_error_window(const std::string& text) {
     const layout l = lay_out(text);
     try {
-        if (open_window(l)) show_until_closed(l);
+        if (const int scale = open_window(l)) show_until_closed(l, scale);
     } catch (const std::exception&) {
     }
     allegro_exit();

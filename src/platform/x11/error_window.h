@@ -20,5 +20,6 @@ inline constexpr int ok_button_w = 96, ok_button_h = 28, ok_button_foot = 24;
 void run_error_window(const std::string& text);
 
 // The text as the window's lines: its own line breaks kept, then broken at spaces into lines of
-// at most `columns` characters; a longer word is cut.
+// at most `columns` characters; a longer word is cut between two characters. The text is read
+// as UTF-8; a byte that begins no whole character becomes '?'.
 std::vector<std::string> wrap_text(const std::string& text, int columns);
