@@ -7,12 +7,12 @@
 
 namespace {
 
-// The game's texts and the paths in them are in the ANSI code page, as its files are opened.
+// The game's texts and the file names in them are UTF-8 (file_names.h).
 std::wstring wide(const std::string& text) {
     const int length =
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(length, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
     return out;
 }
 
@@ -26,3 +26,7 @@ void show_error_window(const std::string& text) {
     MessageBoxW(nullptr, wide("Magic Bats could not go on.\n\n" + text).c_str(),
                 L"Magic Bats: error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
+
+// A game started from Explorer or a shortcut has no console: without the box it would end
+// without a word.
+bool error_window_by_default() { return true; }

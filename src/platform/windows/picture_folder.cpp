@@ -1,29 +1,13 @@
 #include <allegro.h>
 #include <winalleg.h>
 
+#include <filesystem>
 #include <string>
 
+#include "file_names.h"
 #include "platform.h"
 
 namespace {
-
-// The ANSI code page's form of a path, in which the game opens its files; the short (8.3) form
-// when a character of it has none there.
-std::string narrow(const std::wstring& path) {
-    BOOL lossy = FALSE;
-    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr,
-                                           0, nullptr, &lossy);
-    if (lossy) {
-        std::wstring short_form(MAX_PATH, L'\0');
-        const DWORD got = GetShortPathNameW(path.c_str(), short_form.data(), MAX_PATH);
-        if (got > 0 && got < MAX_PATH && short_form.substr(0, got) != path)
-            return narrow(short_form.substr(0, got));
-    }
-    std::string out(length > 0 ? length - 1 : 0, '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, out.data(), length, nullptr,
-                        nullptr);
-    return out;
-}
 
 std::wstring program_path() {
     std::wstring path(MAX_PATH, L'\0');
@@ -34,11 +18,20 @@ std::wstring program_path() {
     }
 }
 
+// The path with its real names, where Windows gave it in the short (8.3) form.
+std::wstring long_form(const std::wstring& path) {
+    const DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0) return path;
+    std::wstring out(size, L'\0');
+    const DWORD got = GetLongPathNameW(path.c_str(), out.data(), size);
+    return got > 0 && got < size ? out.substr(0, got) : path;
+}
+
 }  // namespace
 
 // The pictures go with the game, wherever it was installed or unpacked: Data beside the .exe.
 std::string installed_picture_folder(const std::string&) {
-    std::wstring folder = program_path();
+    std::wstring folder = long_form(program_path());
     folder.erase(folder.find_last_of(L"\\/") + 1);
-    return narrow(folder + L"Data");
+    return file_name(std::filesystem::path(folder + L"Data"));
 }

@@ -76,3 +76,11 @@ std::filesystem::path settings_folder() {
     if (home && home[0]) return std::filesystem::path(home) / ".config";
     return {};
 }
+
+const char* settings_folder_rule() {
+    return "$XDG_CONFIG_HOME/magicbats/settings, ~/.config when that is not set";
+}
+
+const char* no_settings_folder() { return "neither XDG_CONFIG_HOME nor HOME is set"; }
+
+const char* manual_name() { return "magicbats(6)"; }

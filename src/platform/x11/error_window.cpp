@@ -36,3 +36,6 @@ void show_error_window(const std::string& text) {
     }
     waitpid(child, nullptr, 0);
 }
+
+// A launcher asks for the window (--error-window); a terminal shows the line.
+bool error_window_by_default() { return false; }
