@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game for 64-bit Windows with Debian's mingw-w64 compilers and makes what a player
 # downloads:
-#   build/windows/magicbats-VERSION-windows-x64.zip        magicbats.exe, Data\, LICENSE, README.txt
+#   build/windows/magicbats-VERSION-windows-x64.zip        magicbats.exe, Data\, LICENSE.txt, README.txt
 #   build/windows/magicbats-VERSION-windows-x64-setup.exe  the same, as an installer (NSIS)
 # On the way: Allegro and jpgalleg for Windows (scripts/build-windows-allegro.sh), GoogleTest for
 # Windows from Debian's googletest source, the pictures painted by the native build (the painter
@@ -55,7 +55,7 @@ rm -rf "$stage"
 mkdir -p "$stage/$name/Data"
 "$triplet-strip" -o "$stage/$name/magicbats.exe" "$game/magicbats.exe"
 xargs -I{} cp "$game/Data/{}" "$stage/$name/Data/" <"$game/picture-files.txt"
-sed 's/$/\r/' LICENSE >"$stage/$name/LICENSE"
+sed 's/$/\r/' LICENSE >"$stage/$name/LICENSE.txt"
 sed -e "s/@VERSION@/$version/" -e 's/$/\r/' windows/README.txt >"$stage/$name/README.txt"
 # The same bytes from the same sources: the files in a fixed order, dated by the last commit.
 stamp_date=$(date -u -d "@$(git log -1 --format=%ct 2>/dev/null || echo 0)" '+%Y-%m-%d %H:%M:%S UTC')

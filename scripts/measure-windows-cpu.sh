@@ -2,8 +2,9 @@
 # Measures what the Windows game costs under Wine next to the native game, on one private
 # virtual display: CPU (percent of one core) of the game's process (all its threads), of the
 # wineserver and of the X server, over SAMPLE_SECONDS (10) of wall time, in the idle menu and in
-# a game with fire held; RUNS (3) runs, the two games alternating. Prints each sample and the
-# medians. PIN=0,1 pins everything to those cores.
+# a game with fire held (the script sees the click on Start take the menu away); RUNS (3) runs,
+# the two games alternating. Prints each sample and the medians. PIN=0,1 pins everything to
+# those cores.
 #
 # A measurement, not a test. Run scripts/build-windows.sh first.
 set -euo pipefail
@@ -55,6 +56,15 @@ window_of() {
     sleep 0.1
   done
 }
+# Whether the window shows the menu's Start button, plain or lit.
+start_shown() {
+  local picture
+  for picture in start1 start2; do
+    [ "$(timeout 10 import -window "$1" -crop "$(identify -format '%wx%h' "$NATIVE/Data/$picture.bmp")+300+100" \
+      +repage bmp:- 2>/dev/null | compare -metric AE - "$NATIVE/Data/$picture.bmp" null: 2>&1)" = 0 ] && return 0
+  done
+  return 1
+}
 measure() {
   local kind=$1 run=$2 pid w others
   if [ "$kind" = native ]; then
@@ -72,6 +82,12 @@ measure() {
   fi
   echo "$kind menu $run $(sample "$pid" "${others[@]}")"
   xdotool mousemove --window "$w" 385 115 click 1
+  # A sample of the menu taken for a game's would say nothing: the Start button must have gone.
+  local end=$((SECONDS + 10))
+  while start_shown "$w"; do
+    [ $SECONDS -lt $end ] || { echo "$kind: the click on Start started no game" >&2; exit 1; }
+    sleep 0.1
+  done
   xdotool mousemove --window "$w" 300 300; sleep 1
   xdotool mousedown 1; sleep 1
   echo "$kind fire $run $(sample "$pid" "${others[@]}")"

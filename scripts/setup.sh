@@ -5,6 +5,7 @@
 #   setup.sh package   that, and the Debian packaging tools, lintian and autopkgtest
 #   setup.sh cross     the test set, and the cross compilers and qemu-user for other architectures
 #   setup.sh windows   the test set, and mingw-w64, Wine, NSIS and GoogleTest's source for Windows
+#                      (and icoutils, whose wrestool reads the .exe's manifest back)
 source "$(dirname "$0")/lib.sh"
 
 game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev
@@ -17,7 +18,7 @@ test=("${game[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
 package=("${test[@]}" dpkg-dev debhelper fakeroot lintian autopkgtest)
 cross=("${test[@]}" file)
 # wine64 runs 64-bit programs; wine brings the wine, wineboot and wineserver commands.
-windows=("${test[@]}" g++-mingw-w64-x86-64-posix wine wine64 nsis googletest inotify-tools
+windows=("${test[@]}" g++-mingw-w64-x86-64-posix wine wine64 nsis googletest inotify-tools icoutils
   dpkg-dev patch ca-certificates)
 
 case "${1:-game}" in

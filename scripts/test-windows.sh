@@ -287,8 +287,10 @@ the_close_button_ends_it_from_the_menu_and_from_a_game() {
   done
 }
 
-# Each damaged picture: status 1, one line naming it, no window left; with --error-window also a
-# message box, which OK closes.
+# The texts of the window with this title and of the windows in it (a message box's message),
+# one a line; empty when there is none.
+window_text() { (cd build/windows/game && timeout 10 wine ./window_text.exe "$1" 2>/dev/null | tr -d '\r') || true; }
+
 # Presses Return on the message box until the game has ended or 20 s have passed: a box just
 # shown can lose the first key (seen in CI, where the game then waited in the box for good).
 close_box() {
@@ -300,32 +302,38 @@ close_box() {
   done
 }
 
-a_missing_or_damaged_picture_ends_it_with_status_1_naming_it() {
-  local damage
-  for damage in missing truncated; do
+# A game started from Explorer has no console: each fault ends it with a message box, asked for
+# (the shortcut's --error-window) or not, whose text names it; OK closes it, status 1, the same
+# line on stderr.
+a_missing_or_damaged_picture_or_no_data_shows_a_box_naming_it_and_status_1() {
+  local damage option message
+  for damage in missing truncated no-data; do
     game_dir=$(mktemp -d "$scratch/game-XXXXXX")
     cp -r "$release/." "$game_dir/"
-    if [ $damage = missing ]; then
-      rm "$game_dir/Data/ember3.bmp"
-    else
-      head -c 100 "$pictures/ember3.bmp" >"$game_dir/Data/ember3.bmp"
-    fi
-    start_game_in "$game_dir"
-    local status
-    wait_for_end
-    [ "$status" = 1 ] || fail "a $damage picture: status $status"
-    grep -q "^error: cannot read Data/ember3.bmp: " "$game_dir/stderr" ||
-      fail "a $damage picture: stderr says '$(cat "$game_dir/stderr")'"
+    case $damage in
+      missing) rm "$game_dir/Data/ember3.bmp"; message='cannot read Data\ember3.bmp: file is missing' ;;
+      truncated) head -c 100 "$pictures/ember3.bmp" >"$game_dir/Data/ember3.bmp"
+        message='cannot read Data\ember3.bmp: file is truncated' ;;
+      no-data) rm -r "$game_dir/Data"
+        message="cannot find the pictures: no Data folder with menuhatter.bmp in the working directory, and no folder $(winepath -w "$game_dir")\\Data" ;;
+    esac
+    for option in "" --error-window; do
+      start_game_in "$game_dir" $option
+      local box text
+      box=$(window_named "Magic Bats: error")
+      [ -n "$box" ] || { end_game; fail "a $damage picture ${option:-without an option}: no message box"; }
+      kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the box was closed"
+      text=$(window_text "Magic Bats: error")
+      grep -qxF "Magic Bats could not go on." <<<"$text" && grep -qxF "$message" <<<"$text" ||
+        { end_game; fail "a $damage picture ${option:-without an option}: the box says '$text'"; }
+      close_box "$box"
+      local status
+      wait_for_end
+      [ "$status" = 1 ] || fail "a $damage picture ${option:-without an option}, box closed: status $status"
+      [ "$(tr -d '\r' <"$game_dir/stderr")" = "error: $message" ] ||
+        fail "a $damage picture: stderr says '$(cat "$game_dir/stderr")'"
+    done
     echo "  $damage: $(cat "$game_dir/stderr")"
-
-    start_game_in "$game_dir" --error-window
-    local box
-    box=$(window_named "Magic Bats: error")
-    [ -n "$box" ] || { end_game; fail "a $damage picture with --error-window: no message box"; }
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the box was closed"
-    close_box "$box"
-    wait_for_end
-    [ "$status" = 1 ] || fail "a $damage picture, box closed: status $status"
   done
 }
 
@@ -437,6 +445,169 @@ minimised_it_pauses_and_restored_it_goes_on() {
   done
 }
 
+# A key held as another window takes the focus: the library lets go of the key as it lets go of
+# the keyboard, with the graphics lock held, while its render timer may wait for that lock.
+# Many times over, in the menu and in a game, with Notepad taking the focus; the game answers.
+a_key_held_as_the_focus_goes_leaves_it_answering() {
+  wine notepad >/dev/null 2>&1 &
+  local other
+  other=$(window_named "Untitled - Notepad")
+  [ -n "$other" ] || fail "Notepad opened no window"
+  start_game
+  local w where n
+  w=$(game_window)
+  [ -n "$w" ] || fail "no window"
+  eventually lit_under_pointer "$w" 385 115 start2.bmp 300 100 || fail "Start never lit"
+  for where in menu game; do
+    if [ $where = game ]; then
+      xdotool click 1
+      eventually point_and_see_wizard "$w" 300 || fail "no game started"
+    fi
+    for n in $(seq 40); do
+      # A frozen game never takes the focus back: the time limit ends the wait.
+      timeout 10 xdotool windowactivate --sync "$w" keydown a windowactivate --sync "$other" \
+        keyup a 2>/dev/null || { show_threads; fail "the focus did not come back, time $n in the $where"; }
+    done
+    timeout 10 xdotool windowactivate --sync "$w" 2>/dev/null || { show_threads; fail "the game took no focus"; }
+    if [ $where = menu ]; then
+      # Away from Start first: the button then lights for a move the game has just seen.
+      point "$w" 700 500
+      eventually menu_shown "$w" || fail "after the focus went and came back 40 times with a key held in the menu, Start stayed lit"
+      eventually lit_under_pointer "$w" 385 115 start2.bmp 300 100 || fail "after the focus went and came back 40 times with a key held in the menu, Start never lit"
+    else
+      eventually point_and_see_wizard "$w" 200 || fail "after the focus went and came back 40 times with a key held in a game, the wizard does not follow"
+    fi
+  done
+  xdotool key --clearmodifiers alt+F4
+  local status
+  wait_for_end
+  [ "$status" = 0 ] || fail "it ended with status $status"
+}
+
+# A player named in letters of no single code page: the game unpacked into a folder so named,
+# its settings in an %APPDATA% so named (set for it by cmd, as Windows sets it for such a user).
+# Full screen read from a settings file Notepad saved (a byte order mark, CR LF), F11's window
+# written back, and a damaged picture named in its real letters, with backslashes.
+folders_named_in_any_letters_hold_the_game_and_its_settings() {
+  local folder=$scratch/Игры_Ивана appdata_w='C:\users\Иван\AppData\Roaming'
+  local settings=$WINEPREFIX/drive_c/users/Иван/AppData/Roaming/magicbats/settings
+  mkdir -p "$folder" "$(dirname "$settings")"
+  cp -r "$release/." "$folder/"
+  printf '\xef\xbb\xbffullscreen = yes\r\n' >"$settings"
+  local exe_w
+  exe_w=$(winepath -w "$folder/magicbats.exe")
+  game_dir=$(mktemp -d "$scratch/elsewhere-XXXXXX")
+  start_with_appdata() {
+    (cd "$game_dir" && exec wine cmd /c "set APPDATA=$appdata_w&& $exe_w" >"$game_dir/stdout" 2>"$game_dir/stderr" </dev/null) &
+    game_pid=$!
+  }
+  start_with_appdata
+  local w
+  w=$(game_window)
+  [ -n "$w" ] || fail "no window: $(cat "$game_dir/stderr")"
+  eventually placed "$w" "0 0 $screen_w $screen_h" || fail "the settings' full screen was not read: $(placement "$w")"
+  xdotool key F11
+  eventually placed_as_window "$w" || fail "F11: no 800 x 600 window, $(placement "$w")"
+  eventually grep -q '^fullscreen = no$' "$settings" || fail "F11's window not saved: $(cat "$settings")"
+  eventually lit_under_pointer "$w" 385 165 exit2.bmp 300 150 || fail "Exit never lit"
+  xdotool click 1
+  local status
+  wait_for_end
+  [ "$status" = 0 ] || fail "Exit ended it with status $status"
+  [ ! -s "$game_dir/stderr" ] || fail "it wrote to stderr: $(cat "$game_dir/stderr")"
+
+  head -c 100 "$pictures/ember3.bmp" >"$folder/Data/ember3.bmp"
+  local message box
+  message="cannot read $(winepath -w "$folder")\\Data\\ember3.bmp: file is truncated"
+  start_with_appdata
+  box=$(window_named "Magic Bats: error")
+  [ -n "$box" ] || { end_game; fail "a damaged picture: no message box; $(cat "$game_dir/stderr")"; }
+  grep -qxF "$message" <<<"$(window_text "Magic Bats: error")" ||
+    { end_game; fail "the box says '$(window_text "Magic Bats: error")'"; }
+  close_box "$box"
+  wait_for_end
+  [ "$status" = 1 ] || fail "a damaged picture, box closed: status $status"
+  [ "$(tr -d '\r' <"$game_dir/stderr")" = "error: $message" ] || fail "stderr says '$(cat "$game_dir/stderr")'"
+  echo "  $(cat "$game_dir/stderr")"
+}
+
+# The .exe's manifest, read back: per-monitor DPI awareness, the common controls 6, Windows 7 to
+# 11, no administrator rights; the installer's asks for them. At 144 dots an inch (Wine's
+# LogPixels, in this prefix) the game then opens its window at 1.5 times the picture.
+the_manifest_is_read_back_and_at_144_dpi_the_window_is_half_as_large_again() {
+  local manifest installer id
+  manifest=$(wrestool -x --raw -t 24 "$release/magicbats.exe" | tr -d '\r\n')
+  installer=$(wrestool -x --raw -t 24 "$top/build/windows/$name-setup.exe" | tr -d '\r\n')
+  grep -q '<dpiAwareness[^>]*>PerMonitorV2, PerMonitor</dpiAwareness>' <<<"$manifest" || fail "no per-monitor awareness: $manifest"
+  grep -q '<dpiAware [^>]*>true/pm</dpiAware>' <<<"$manifest" || fail "no per-monitor awareness for Windows 8.1"
+  grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manifest" || fail "no common controls 6"
+  grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$manifest" || fail "not asInvoker"
+  grep -q 'requestedExecutionLevel level="requireAdministrator"' <<<"$installer" || fail "the installer asks for no rights"
+  grep -q '<dpiAware [^>]*>true</dpiAware>' <<<"$installer" || fail "the installer is not DPI aware"
+  for id in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
+    1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+    grep -qF "supportedOS Id=\"{$id}\"" <<<"$manifest" || fail "the .exe does not name the Windows {$id}"
+    grep -qF "supportedOS Id=\"{$id}\"" <<<"$installer" || fail "the installer does not name the Windows {$id}"
+  done
+
+  # The next test gets the plain 96 back, however this one ends.
+  trap 'wine reg delete "HKCU\Control Panel\Desktop" /v LogPixels /f >/dev/null 2>&1; kill $(jobs -p) 2>/dev/null || true' EXIT
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 || fail "LogPixels not set"
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  start_game
+  local w
+  w=$(game_window)
+  [ -n "$w" ] || fail "no window"
+  eventually placed_at_1_5 "$w" || fail "at 144 dots an inch the window is $(placement "$w")"
+  xdotool key --clearmodifiers alt+F4
+  local status
+  wait_for_end
+  [ "$status" = 0 ] || fail "it ended with status $status"
+}
+placed_at_1_5() { [ "$(placement "$1" | cut -d' ' -f3-)" = "1200 900" ]; }
+
+# Behind another window, Notepad with the focus, the game plays on as on Linux, in the menu and
+# in a game: it opens its pictures, and the game's picture moves.
+behind_another_window_it_plays_on() {
+  wine notepad >/dev/null 2>&1 &
+  local other
+  other=$(window_named "Untitled - Notepad")
+  [ -n "$other" ] || fail "Notepad opened no window"
+  xdotool windowsize "$other" 300 200 windowmove "$other" 0 1200
+  local where
+  for where in menu game; do
+    start_game
+    inotifywait -m -q -e open --format %f "$game_dir/Data" >"$scratch/opens.log" 2>/dev/null &
+    local watcher=$!
+    local w
+    w=$(game_window)
+    [ -n "$w" ] || fail "no window"
+    eventually lit_under_pointer "$w" 385 115 start2.bmp 300 100 || fail "Start never lit"
+    if [ $where = game ]; then
+      xdotool click 1
+      eventually point_and_see_wizard "$w" 300 || fail "no game started"
+    fi
+    timeout 10 xdotool windowactivate --sync "$other" 2>/dev/null || fail "Notepad took no focus"
+    eventually --within 3 no_opens_for 0.2 && fail "in the $where, behind Notepad, the frames stopped"
+    opens_come 2 || fail "in the $where, behind Notepad, no picture was opened"
+    if [ $where = game ]; then
+      window_image "$w" "$scratch/before.png" 2>/dev/null || fail "no shot of the window"
+      eventually picture_changed "$w" "$scratch/before.png" || fail "behind Notepad the game's picture stood still"
+    fi
+    kill "$watcher"
+    wait "$watcher" 2>/dev/null || true
+    timeout 10 xdotool windowactivate --sync "$w" 2>/dev/null
+    xdotool key --clearmodifiers alt+F4
+    local status
+    wait_for_end
+    [ "$status" = 0 ] || fail "it ended with status $status"
+  done
+}
+picture_changed() {
+  [ "$(window_image "$1" bmp:- 2>/dev/null | compare -metric AE - "$2" null: 2>&1)" != 0 ]
+}
+
 installer_installs_silently_and_the_uninstaller_leaves_nothing() {
   local setup=$top/build/windows/$name-setup.exe
   local folder="$WINEPREFIX/drive_c/Program Files/Magic Bats"
@@ -484,9 +655,12 @@ installer_installs_silently_and_the_uninstaller_leaves_nothing() {
 all_tests=(unit_tests menu_lights_its_buttons_and_exit_ends_it
   exit_never_takes_the_keyboard_and_mouse_back a_game_follows_the_pointer_fires_and_escape_returns_to_the_menu
   a_quick_click_starts_and_a_quick_escape_returns the_close_button_ends_it_from_the_menu_and_from_a_game
-  a_missing_or_damaged_picture_ends_it_with_status_1_naming_it
+  a_missing_or_damaged_picture_or_no_data_shows_a_box_naming_it_and_status_1
   full_screen_and_f11_both_ways_with_the_pointer_mapped scale_2_opens_a_window_twice_as_large
-  minimised_it_pauses_and_restored_it_goes_on
+  minimised_it_pauses_and_restored_it_goes_on a_key_held_as_the_focus_goes_leaves_it_answering
+  folders_named_in_any_letters_hold_the_game_and_its_settings
+  the_manifest_is_read_back_and_at_144_dpi_the_window_is_half_as_large_again
+  behind_another_window_it_plays_on
   installer_installs_silently_and_the_uninstaller_leaves_nothing)
 tests=("$@")
 [ ${#tests[@]} -gt 0 ] || tests=("${all_tests[@]}")

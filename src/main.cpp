@@ -8,6 +8,7 @@
 
 #include "display/display.h"
 #include "display/views.h"
+#include "file_names.h"
 #include "input.h"
 #include "layout.h"
 #include "menu.h"
@@ -20,7 +21,7 @@ namespace {
 
 std::string remembered_in() {
     const std::filesystem::path file = settings_file();
-    return file.empty() ? "nowhere: neither XDG_CONFIG_HOME nor HOME is set" : file.string();
+    return file.empty() ? std::string("nowhere: ") + no_settings_folder() : file_name(file);
 }
 
 void print_usage(FILE* to) {
@@ -44,7 +45,7 @@ void print_usage(FILE* to) {
                  "\n"
                  "F11's choice and the window's scale are remembered in\n"
                  "%s\n"
-                 "($XDG_CONFIG_HOME/magicbats/settings, ~/.config when that is not set);\n"
+                 "(%s);\n"
                  "--fullscreen and --scale win over it and are not written to it.\n"
                  "\n"
                  "The pictures are read from ./Data when the working directory has that\n"
@@ -54,7 +55,8 @@ void print_usage(FILE* to) {
                  "or damaged or the display cannot be used; 2 for an unknown argument or a\n"
                  "bad value; "
                  "128+N when signal N ended it.\n",
-                 remembered_in().c_str(), installed_picture_folder(MAGICBATS_DATA_DIR).c_str());
+                 remembered_in().c_str(), settings_folder_rule(),
+                 installed_picture_folder(MAGICBATS_DATA_DIR).c_str());
 }
 
 int bad_argument(const std::string& what) {
@@ -66,7 +68,7 @@ int bad_argument(const std::string& what) {
 // What the command line asks for; a status of 0 or more when it is already answered.
 struct request {
     display_choice display;
-    bool error_window = false;
+    bool error_window = error_window_by_default();
     int status = -1;
 };
 

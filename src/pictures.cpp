@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "file_names.h"
 #include "layout.h"
 #include "picture_table.h"
 #include "size_text.h"
@@ -33,6 +34,8 @@
 namespace {
 
 std::string folder = "Data";
+// Between the folder and the file in a picture's path: the system's own, as its messages show.
+constexpr char separator = static_cast<char>(std::filesystem::path::preferred_separator);
 
 constexpr std::size_t file_header_size = 14;
 constexpr std::size_t info_header_size = 40;
@@ -46,8 +49,15 @@ std::uint32_t read_u32(const unsigned char* p) {
 }
 std::uint16_t read_u16(const unsigned char* p) { return p[0] | p[1] << 8; }
 
+// A path's last part, after '/' or the system's separator.
+std::string file_part(const std::string& path) {
+    const std::size_t slash = path.find_last_of(std::string{'/', separator});
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool is_background(const std::string& path) {
-    return path.ends_with("/menuhatter.bmp") || path.ends_with("/hatter1.bmp");
+    const std::string name = file_part(path);
+    return path.size() > name.size() && (name == "menuhatter.bmp" || name == "hatter1.bmp");
 }
 
 // Why a picture of this size cannot be shown in the layout; empty when it can. Sprites and
@@ -175,7 +185,7 @@ std::string error_text() { return errno != 0 ? std::strerror(errno) : "read erro
 // refuses to open a folder), or `error`.
 std::string why_not_opened(const std::string& path, int error) {
     std::error_code ignored;
-    const std::filesystem::file_type type = std::filesystem::status(path, ignored).type();
+    const std::filesystem::file_type type = std::filesystem::status(file_path(path), ignored).type();
     if (error == ENOENT || type == std::filesystem::file_type::not_found) return "file is missing";
     if (type != std::filesystem::file_type::none && type != std::filesystem::file_type::regular) {
         return "not a regular file";
@@ -204,7 +214,7 @@ std::string read_all(int file, std::size_t size, file_bytes& bytes) {
 // refused, never waited on. The check then judges the bytes held, whatever happens to the file
 // afterwards.
 std::string read_picture_file(const std::string& path, file_bytes& bytes) {
-    const int file = open(path.c_str(), O_RDONLY | O_BINARY | O_NONBLOCK | O_CLOEXEC);
+    const int file = open_file(path, O_RDONLY | O_BINARY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) return why_not_opened(path, errno);
     struct stat status {};
     std::string problem;
@@ -291,7 +301,7 @@ void choose_picture_folder(const std::string& installed_folder) {
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status("Data/menuhatter.bmp", error))) {
         folder = "Data";
-    } else if (std::filesystem::is_directory(installed_folder, error)) {
+    } else if (std::filesystem::is_directory(file_path(installed_folder), error)) {
         folder = installed_folder;
     } else {
         throw picture_error(
@@ -303,9 +313,10 @@ void choose_picture_folder(const std::string& installed_folder) {
 
 std::string picture_path(const char* stored_name) {
     std::string name = stored_name;
-    if (name.rfind(stored_folder, 0) == 0) name = folder + "/" + name.substr(stored_folder.size());
+    if (name.rfind(stored_folder, 0) == 0)
+        name = folder + separator + name.substr(stored_folder.size());
     for (char& c : name) {
-        if (c == '\\') c = '/';
+        if (c == '\\' || c == '/') c = separator;
     }
     return name;
 }

@@ -22,8 +22,9 @@ struct picture_error : std::runtime_error {
 // in it, otherwise from installed_folder; throws picture_error naming both when neither serves.
 void choose_picture_folder(const std::string& installed_folder);
 
-// "Data\ember1.bmp" -> "Data/ember1.bmp", or the same file in the chosen folder: the stored
-// names use '\' as the separator.
+// "Data\ember1.bmp" -> "Data/ember1.bmp" (on Windows "Data\ember1.bmp"), or the same file in
+// the chosen folder: the stored names use '\' as the separator, a path the system's own. Folder
+// and path are file names as file_names.h keeps them.
 std::string picture_path(const char* stored_name);
 
 // Reads the stored name's file with one read and decodes every header the check accepts into a

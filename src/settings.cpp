@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -10,6 +11,7 @@
 #include <system_error>
 
 #include "display/views.h"
+#include "file_names.h"
 #include "platform/desktop.h"
 
 namespace fs = std::filesystem;
@@ -54,7 +56,7 @@ line_kind read_line(std::string_view line, settings& values, std::string_view& n
 
 // The file's bytes, or the reason they cannot be had.
 std::optional<std::string> contents(const fs::path& file, std::string& problem) {
-    std::FILE* f = std::fopen(file.string().c_str(), "rb");
+    std::FILE* f = open_file(file, "rb");
     if (!f) {
         problem = std::strerror(errno);
         return std::nullopt;
@@ -72,7 +74,8 @@ std::optional<std::string> contents(const fs::path& file, std::string& problem) 
 }
 
 std::string text_of(const settings& values) {
-    std::string text = "# Magic Bats: how it was last shown (see magicbats(6)).\n";
+    std::string text =
+        std::string("# Magic Bats: how it was last shown (see ") + manual_name() + ").\n";
     if (values.fullscreen)
         text += std::string("fullscreen = ") + (*values.fullscreen ? "yes" : "no") + "\n";
     if (values.scale) text += "scale = " + scale_text(*values.scale) + "\n";
@@ -87,6 +90,33 @@ fs::path new_file_beside(const fs::path& file) {
     return file.parent_path() / name.str();
 }
 
+// Whether the name is one new_file_beside gives the file: NAME.<hex digits>.new.
+bool is_new_file_of(const fs::path& candidate, const fs::path& file) {
+    const std::string name = candidate.filename().string(), stem = file.filename().string() + ".";
+    if (!name.starts_with(stem) || !name.ends_with(".new")) return false;
+    const std::string_view digits =
+        std::string_view(name).substr(stem.size(), name.size() - stem.size() - 4);
+    return !digits.empty() &&
+           digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// A write cut short (the game killed, the disk full) leaves its new file behind. Those older
+// than any write takes are removed; a younger one may be another game's, about to be renamed.
+void remove_left_new_files(const fs::path& file) {
+    std::error_code error;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator entry(file.parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (!is_new_file_of(entry->path(), file)) continue;
+        std::error_code ignored;
+        const auto written = fs::last_write_time(entry->path(), ignored);
+        if (!ignored && now - written > std::chrono::minutes(1)) fs::remove(entry->path(), ignored);
+    }
+}
+
+// A byte order mark, which Notepad may put before the text.
+constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+
 }  // namespace
 
 fs::path settings_file() {
@@ -99,33 +129,34 @@ std::optional<settings> read_settings(const fs::path& file) {
     const fs::file_status status = fs::status(file, error);
     if (status.type() == fs::file_type::not_found) return settings{};
     if (error || status.type() != fs::file_type::regular) {
-        say("cannot read " + file.string() + ": " +
+        say("cannot read " + file_name(file) + ": " +
             (error ? error.message() : std::string("not a regular file")) + "; using the defaults");
         return std::nullopt;
     }
     std::string problem;
     const std::optional<std::string> bytes = contents(file, problem);
     if (!bytes) {
-        say("cannot read " + file.string() + ": " + problem + "; using the defaults");
+        say("cannot read " + file_name(file) + ": " + problem + "; using the defaults");
         return std::nullopt;
     }
     settings values;
     if (bytes->size() > largest_file || bytes->find('\0') != std::string::npos) {
-        say(file.string() + " is damaged: not a settings file; using the defaults");
+        say(file_name(file) + " is damaged: not a settings file; using the defaults");
         return settings{};
     }
-    std::istringstream lines(*bytes);
+    std::istringstream lines(bytes->starts_with(utf8_mark) ? bytes->substr(utf8_mark.size())
+                                                           : *bytes);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
         std::string_view name;
         const line_kind kind = read_line(line, values, name);
         if (kind == line_kind::damaged) {
-            say(file.string() + " is damaged at line " + std::to_string(number) +
+            say(file_name(file) + " is damaged at line " + std::to_string(number) +
                 "; using the defaults");
             return settings{};
         }
         if (kind == line_kind::unknown_name) {
-            say(file.string() + " line " + std::to_string(number) + ": unknown setting '" +
+            say(file_name(file) + " line " + std::to_string(number) + ": unknown setting '" +
                 std::string(name) + "', passed over");
         }
     }
@@ -134,14 +165,15 @@ std::optional<settings> read_settings(const fs::path& file) {
 
 bool write_settings(const fs::path& file, const settings& values) {
     const auto cannot = [&](const std::string& why) {
-        say("cannot save the settings in " + file.string() + ": " + why);
+        say("cannot save the settings in " + file_name(file) + ": " + why);
         return false;
     };
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
     if (error) return cannot(error.message());
+    remove_left_new_files(file);
     const fs::path fresh = new_file_beside(file);
-    std::FILE* f = std::fopen(fresh.string().c_str(), "wb");
+    std::FILE* f = open_file(fresh, "wb");
     if (!f) return cannot(std::strerror(errno));
     const std::string text = text_of(values);
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();

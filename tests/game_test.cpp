@@ -317,7 +317,7 @@ TEST_F(game_failure, a_frame_removed_while_playing_stops_the_game_with_its_name)
     fs::remove(scratch.path() / "Data" / "ember3.bmp");
     game_frame(g);
     EXPECT_EQ(thrown<picture_error>([&] { game_frame(g); }),
-              "cannot read Data/ember3.bmp: file is missing")
+              "cannot read " + (fs::path("Data") / "ember3.bmp").string() + ": file is missing")
         << "the game drew a picture it could not load";
     EXPECT_EQ(g.wizard.frame_picture, nullptr);
 }

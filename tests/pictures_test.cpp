@@ -159,8 +159,9 @@ const spoil spoils[] = {
 
 }  // namespace
 
-TEST(picture_path, backslash_becomes_slash_and_the_digit_keeps_its_place) {
-    EXPECT_EQ(picture_path("Data\\ember1.bmp"), "Data/ember1.bmp");
+// The system's separator: '/' on Linux, '\' on Windows, as the messages show a path.
+TEST(picture_path, backslash_becomes_the_systems_separator_and_the_digit_keeps_its_place) {
+    EXPECT_EQ(picture_path("Data\\ember1.bmp"), (fs::path("Data") / "ember1.bmp").string());
     EXPECT_EQ(picture_path("Data\\magicball7.bmp")[14], '7');
 }
 
@@ -171,8 +172,7 @@ TEST(picture_folder, without_data_here_the_installed_folder_is_read_and_without_
         temp_folder elsewhere("folder");
         inside_folder inside(elsewhere.path());
         choose_picture_folder(build_pictures.string());
-        EXPECT_EQ(picture_path("Data\\ember1.bmp"),
-                  (build_pictures / "ember1.bmp").generic_string());
+        EXPECT_EQ(picture_path("Data\\ember1.bmp"), (build_pictures / "ember1.bmp").string());
         EXPECT_EQ(load_picture("Data\\ember1.bmp")->w, wizard_w);
         const fs::path missing = elsewhere.path() / "installed";
         EXPECT_EQ(thrown<picture_error>([&] { choose_picture_folder(missing.string()); }),
@@ -181,7 +181,7 @@ TEST(picture_folder, without_data_here_the_installed_folder_is_read_and_without_
                       missing.string());
     }
     choose_picture_folder("no-such-folder");
-    EXPECT_EQ(picture_path("Data\\ember1.bmp"), "Data/ember1.bmp");
+    EXPECT_EQ(picture_path("Data\\ember1.bmp"), (fs::path("Data") / "ember1.bmp").string());
 }
 
 TEST(pictures, every_painted_picture_passes_the_check_and_loads) {
@@ -215,7 +215,8 @@ TEST_F(bad_picture, each_fault_is_named_and_never_reaches_the_loader_as_a_crash)
         EXPECT_NE(check_bmp_file("Data/magicball3.bmp").find(s.reason), std::string::npos)
             << check_bmp_file("Data/magicball3.bmp");
         EXPECT_EQ(thrown<picture_error>([] { load_picture("Data\\magicball3.bmp"); }),
-                  "cannot read Data/magicball3.bmp: " + check_bmp_file("Data/magicball3.bmp"));
+                  "cannot read " + picture_path("Data\\magicball3.bmp") + ": " +
+                      check_bmp_file("Data/magicball3.bmp"));
     }
 }
 
@@ -514,7 +515,7 @@ TEST_F(bad_picture, the_start_check_names_the_first_bad_file) {
     EXPECT_NO_THROW(check_all_pictures());
     fs::remove(dir / "Data" / "denever4.bmp");
     EXPECT_EQ(thrown<picture_error>(check_all_pictures),
-              "cannot read Data/denever4.bmp: file is missing");
+              "cannot read " + (fs::path("Data") / "denever4.bmp").string() + ": file is missing");
 }
 
 namespace {

@@ -1,17 +1,49 @@
-// The settings file as read_settings reads it: what each kind of line gives, and what it says on
-// standard error about a line it passes over or a file it cannot use.
+// The settings file on its own: what each kind of line gives and what is said of a line passed
+// over; read as Notepad may save it, written past a write cut short, and kept in a folder whose
+// name has letters outside any one code page. Linux and Windows (under Wine) alike.
 
 #include "settings.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "file_names.h"
 #include "temp_folder.h"
 
+namespace fs = std::filesystem;
+
 namespace {
+
+void write_bytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What read_settings said on stderr, and what it gave.
+struct reading {
+    std::string said;
+    std::optional<settings> values;
+};
+reading read_saying(const fs::path& file) {
+    testing::internal::CaptureStderr();
+    reading r;
+    r.values = read_settings(file);
+    r.said = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+// The name Иван, as the game keeps names (UTF-8).
+const std::string ivan(reinterpret_cast<const char*>(u8"\u0418\u0432\u0430\u043d"));
 
 struct read_case {
     const char* what;
@@ -48,7 +80,7 @@ std::string with_path(std::string text, const std::string& path) {
 
 }  // namespace
 
-TEST(settings_file, each_line_is_read_or_said_and_an_unknown_setting_is_passed_over) {
+TEST(settings, each_line_is_read_or_said_and_an_unknown_setting_is_passed_over) {
     const temp_folder folder("settings");
     const std::filesystem::path file = folder.path() / "settings";
     for (const read_case& c : read_cases) {
@@ -60,6 +92,75 @@ TEST(settings_file, each_line_is_read_or_said_and_an_unknown_setting_is_passed_o
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->fullscreen, c.fullscreen);
         EXPECT_EQ(read->scale, c.scale);
-        EXPECT_EQ(said, c.said.empty() ? "" : "magicbats: " + with_path(c.said, file.string()));
+        EXPECT_EQ(said, c.said.empty() ? "" : "magicbats: " + with_path(c.said, file_name(file)));
     }
+}
+
+// The same settings from the game's own line ends, Windows' CR LF, and either after a UTF-8 byte
+// order mark, with a setting or the comment on the first line; nothing said about any.
+TEST(settings, crlf_line_ends_and_a_byte_order_mark_read_as_the_same_settings) {
+    const temp_folder folder("settings");
+    const fs::path file = folder.path() / "settings";
+    const std::string mark = "\xEF\xBB\xBF";
+    for (const std::string& text : {std::string("fullscreen = yes\nscale = 1.5\n"),
+                                    std::string("# saved\r\nfullscreen = yes\r\nscale = 1.5\r\n"),
+                                    mark + "fullscreen = yes\r\nscale = 1.5\r\n",
+                                    mark + "# saved\nfullscreen = yes\nscale = 1.5"}) {
+        SCOPED_TRACE(text);
+        write_bytes(file, text);
+        const reading r = read_saying(file);
+        EXPECT_EQ(r.said, "");
+        ASSERT_TRUE(r.values);
+        EXPECT_EQ(r.values->fullscreen, true);
+        EXPECT_EQ(r.values->scale, 150);
+    }
+}
+
+// A write cut short leaves NAME.<hex>.new; the next write removes it once it is older than any
+// write takes, and leaves a young one (another game's, about to be renamed) and other names be.
+TEST(settings, a_write_clears_the_new_files_left_by_writes_cut_short) {
+    const temp_folder folder("settings");
+    const fs::path file = folder.path() / "settings";
+    const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct left_file {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const std::vector<left_file> files = {
+        {"settings.3fa9c01e77d2b4c5.new", true, true},
+        {"settings.0.new", true, true},
+        {"settings.5e1d.new", false, false},
+        {"settings.new", true, false},
+        {"settings.notes.new", true, false},
+        {"other.3fa9.new", true, false},
+        {"settings.3fa9", true, false},
+    };
+    for (const left_file& f : files) {
+        write_bytes(folder.path() / f.name, "");
+        if (f.old) fs::last_write_time(folder.path() / f.name, an_hour_ago);
+    }
+    ASSERT_TRUE(write_settings(file, {.fullscreen = true, .scale = {}}));
+    for (const left_file& f : files)
+        EXPECT_EQ(fs::exists(folder.path() / f.name), !f.removed) << f.name;
+    EXPECT_NE(read_bytes(file).find("fullscreen = yes\n"), std::string::npos);
+}
+
+// A folder named in letters of no single code page (a Windows user Иван): written, read back,
+// and named in a message with those letters and the system's separators.
+TEST(settings, a_folder_named_in_any_letters_is_written_read_and_named_as_it_is) {
+    const temp_folder folder("settings");
+    const fs::path file = folder.path() / file_path(ivan) / "magicbats" / "settings";
+    ASSERT_TRUE(write_settings(file, {.fullscreen = {}, .scale = 200}));
+    const reading r = read_saying(file);
+    EXPECT_EQ(r.said, "");
+    ASSERT_TRUE(r.values);
+    EXPECT_EQ(r.values->scale, 200);
+
+    write_bytes(file, "scale = huge\n");
+    const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+    const std::string named = separator + ivan + separator + "magicbats" + separator + "settings";
+    const std::string said = read_saying(file).said;
+    EXPECT_NE(said.find(named + " is damaged at line 1"), std::string::npos) << said;
+    EXPECT_EQ(said.find('~'), std::string::npos) << "a short (8.3) name: " << said;
 }

@@ -1,7 +1,7 @@
 # The Windows game's own parts, included by CMakeLists.txt after the game targets: its icon file,
 # painted by the native build and packed into an .ico by a small program of ours built for the
-# build machine; a resource script with that icon and the version information; the windows
-# subsystem, so that no console opens beside the game.
+# build machine; a resource script with that icon, the version information and the application
+# manifest; the windows subsystem, so that no console opens beside the game.
 enable_language(RC)
 
 find_program(MAGICBATS_HOST_CXX NAMES c++ g++ REQUIRED)
@@ -30,7 +30,7 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE MAGICBATS_COPYRIGHT REGEX "^Copyright
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 configure_file(${PROJECT_SOURCE_DIR}/windows/magicbats.rc.in ${CMAKE_BINARY_DIR}/magicbats.rc @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/magicbats.rc PROPERTIES
-  OBJECT_DEPENDS ${MAGICBATS_ICON_FILE})
+  OBJECT_DEPENDS "${MAGICBATS_ICON_FILE};${PROJECT_SOURCE_DIR}/windows/magicbats.manifest")
 
 foreach(game magicbats magicbats_installed)
   target_sources(${game} PRIVATE ${CMAKE_BINARY_DIR}/magicbats.rc)

@@ -1,14 +1,20 @@
 ; The Windows installer of Magic Bats, made by scripts/build-windows.sh with Debian's NSIS:
-;   makensis -DVERSION=1.0.0 -DFILES=<folder with magicbats.exe, Data, LICENSE, README.txt>
+;   makensis -DVERSION=1.0.0 -DFILES=<folder with magicbats.exe, Data, LICENSE.txt, README.txt>
 ;            -DICON=<magicbats.ico> -DOUTFILE=<setup.exe> windows/installer.nsi
 ; It installs for every user into Program Files, adds a Start-menu shortcut and an entry in the
 ; list of installed programs, and writes an uninstaller that takes all of it away again.
-; /S installs (and uninstalls) silently; /D=<folder> picks another folder.
+; /S installs (and uninstalls) silently; /D=<folder> picks another folder (NSIS's own rule:
+; last on the command line and unquoted, even with spaces in it; otherwise it is ignored).
 
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
+; The installer's own manifest: it writes into Program Files and HKLM, so it asks for the rights;
+; it draws sharp at any dots an inch; it runs as the Windows 7 to 11 it finds.
 RequestExecutionLevel admin
+ManifestDPIAware true
+ManifestDPIAwareness "PerMonitorV2,System"
+ManifestSupportedOS Win7 Win8 Win8.1 Win10
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
@@ -30,7 +36,7 @@ VIAddVersionKey "LegalCopyright" "MIT License"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
-!insertmacro MUI_PAGE_LICENSE "${FILES}\LICENSE"
+!insertmacro MUI_PAGE_LICENSE "${FILES}\LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\magicbats.exe"
@@ -44,7 +50,9 @@ Section "Magic Bats"
   SetRegView 64
   SetOutPath "$INSTDIR"
   File "${FILES}\magicbats.exe"
-  File "${FILES}\LICENSE"
+  File "${FILES}\LICENSE.txt"
+  ; An older version's licence, named without .txt.
+  Delete "$INSTDIR\LICENSE"
   File "${FILES}\README.txt"
   SetOutPath "$INSTDIR\Data"
   File "${FILES}\Data\*.bmp"
@@ -76,7 +84,7 @@ Section "Uninstall"
   Delete "$INSTDIR\Data\*.bmp"
   RMDir "$INSTDIR\Data"
   Delete "$INSTDIR\magicbats.exe"
-  Delete "$INSTDIR\LICENSE"
+  Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

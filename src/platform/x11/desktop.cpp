@@ -85,6 +85,14 @@ std::filesystem::path settings_folder() {
     return {};
 }
 
+const char* settings_folder_rule() {
+    return "$XDG_CONFIG_HOME/magicbats/settings, ~/.config when that is not set";
+}
+
+const char* no_settings_folder() { return "neither XDG_CONFIG_HOME nor HOME is set"; }
+
+const char* manual_name() { return "magicbats(6)"; }
+
 // Fixed when the game was configured: the build tree's or the installed share folder.
 std::string installed_picture_folder(const std::string& configured) { return configured; }
 
@@ -114,6 +122,9 @@ void show_error_window(const std::string& text) {
     }
     waitpid(child, nullptr, 0);
 }
+
+// A launcher asks for the window (--error-window); a terminal shows the line.
+bool error_window_by_default() { return false; }
 
 bool run_as_error_window(int argc, char** argv) {
     if (argc != 3 || std::strcmp(argv[1], show_error_argument) != 0) return false;
