@@ -20,8 +20,8 @@ namespace {
 
 // The library's own font is 8 x 8; a line of text takes 12 rows.
 constexpr int glyph = 8, line_h = 12;
-constexpr int window_w = error_window_w, least_h = 200, margin = 24, most_lines = 30;
-constexpr int columns = (window_w - 2 * margin) / glyph;
+constexpr int least_h = 200, margin = 24, most_lines = 30;
+constexpr int columns = (error_window_w - 2 * margin) / glyph;
 constexpr int button_w = ok_button_w, button_h = ok_button_h, button_gap = 20;
 const char* const heading = "Magic Bats could not go on.";
 
@@ -50,7 +50,7 @@ void gradient(BITMAP* b, int x, int y, int w, int h, std::uint32_t top, std::uin
         hline(b, x, y + row, x + w - 1, blend(top, bottom, row, h - 1));
 }
 
-struct layout {
+struct message_layout {
     std::vector<std::string> lines;
     int h = least_h;
     int text_y = 0;
@@ -58,8 +58,8 @@ struct layout {
 };
 
 // The heading, a blank line and the message, centred in the room above the button.
-layout lay_out(const std::string& text) {
-    layout l;
+message_layout lay_out(const std::string& text) {
+    message_layout l;
     l.lines = wrap_text(text, columns);
     if (l.lines.size() > most_lines) {
         l.lines.resize(most_lines);
@@ -67,7 +67,7 @@ layout lay_out(const std::string& text) {
     }
     const int text_h = static_cast<int>(l.lines.size() + 2) * line_h;
     l.h = std::max(least_h, margin + text_h + button_gap + button_h + ok_button_foot);
-    l.button_x = (window_w - button_w) / 2;
+    l.button_x = (error_window_w - button_w) / 2;
     l.button_y = l.h - ok_button_foot - button_h;
     l.text_y = (l.button_y - button_gap - text_h) / 2 + (line_h - glyph) / 2;
     return l;
@@ -116,12 +116,12 @@ std::size_t bytes_of(const std::string& text, int count) {
     return std::min(n, text.size());
 }
 
-bool over_button(const layout& l, int x, int y) {
+bool over_button(const message_layout& l, int x, int y) {
     return x >= l.button_x && x < l.button_x + button_w && y >= l.button_y &&
            y < l.button_y + button_h;
 }
 
-void draw_button(BITMAP* b, const layout& l, bool lit) {
+void draw_button(BITMAP* b, const message_layout& l, bool lit) {
     const button_look& look = lit ? lit_button : plain_button;
     gradient(b, l.button_x, l.button_y, button_w, button_h, look.top, look.bottom);
     for (int ring = 0; ring < 2; ++ring)
@@ -131,7 +131,7 @@ void draw_button(BITMAP* b, const layout& l, bool lit) {
                       colour(look.label), -1);
 }
 
-void draw(BITMAP* b, const layout& l, bool lit) {
+void draw(BITMAP* b, const message_layout& l, bool lit) {
     gradient(b, 0, 0, b->w, b->h, sky_top, sky_low);
     textout_centre_ex(b, font, heading, b->w / 2, l.text_y, colour(heading_colour), -1);
     for (std::size_t n = 0; n < l.lines.size(); ++n) {
@@ -153,15 +153,15 @@ bool closing_key_typed() {
 
 // The desktop's declared scale rounded to whole times, as large as the primary monitor holds: the
 // font's 8 x 8 glyphs are then shown in whole blocks, as sharp as at 1.
-int window_scale(const layout& l) {
+int window_scale(const message_layout& l) {
     int scale = std::clamp((desktop_scale() + 50) / 100, 1, 4);
     const screen_area monitor = primary_monitor();
-    while (scale > 1 && (window_w * scale > monitor.w || l.h * scale > monitor.h)) --scale;
+    while (scale > 1 && (error_window_w * scale > monitor.w || l.h * scale > monitor.h)) --scale;
     return scale;
 }
 
 // The window's scale, or 0 when it could not be opened.
-int open_window(const layout& l) {
+int open_window(const message_layout& l) {
     name_window();
     // A quit signal before the library started leaves it unstarted: nothing to show then.
     if (start_library() != 0 || quit_requested() || install_keyboard() != 0 || install_mouse() < 0)
@@ -169,7 +169,8 @@ int open_window(const layout& l) {
     enable_hardware_cursor();
     set_color_depth(32);
     const int scale = window_scale(l);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w * scale, l.h * scale, 0, 0) != 0) return 0;
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, error_window_w * scale, l.h * scale, 0, 0) != 0)
+        return 0;
     protect_window_memory();
     set_window_icons();
     install_lost_display_handlers();
@@ -180,8 +181,8 @@ int open_window(const layout& l) {
 
 // Drawn at the layout's size and shown `scale` times as large, every pixel a whole block.
 // Redrawn only when the button lights up or goes out; asleep until the next tick in between.
-void show_until_closed(const layout& l, int scale) {
-    BITMAP* frame = create_bitmap(window_w, l.h);
+void show_until_closed(const message_layout& l, int scale) {
+    BITMAP* frame = create_bitmap(error_window_w, l.h);
     if (!frame) return;
     show_pointer();
     bool drawn = false, lit = false;
@@ -234,7 +235,7 @@ std::vector<std::string> wrap_text(const std::string& text, int columns) {
 
 // A display that does not answer, or refuses the game, has no window to show either.
 void run_error_window(const std::string& text) {
-    const layout l = lay_out(text);
+    const message_layout l = lay_out(text);
     try {
         if (const int scale = open_window(l)) show_until_closed(l, scale);
     } catch (const std::exception&) {
