@@ -1,0 +1,125 @@
+// End to end on the desktops players use, through Xwayland: the real game binary under a real
+// compositor (mutter, as GNOME runs it, or sway), each started headless in namespaces of its own
+// for one test. The pointer moves through XTest; decorations the compositor draws take no
+// click, so the window is closed as the desktop closes it (_NET_CLOSE_WINDOW or its command).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_process.h"
+#include "private_compositor.h"
+#include "window_picture.h"
+#include "x11.h"
+
+// After GoogleTest: Xlib defines None and Bool as macros.
+#include <X11/Xlib.h>
+#include <signal.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The compositors' one monitor, and the picture on it in full screen: 1.8 times.
+const placement monitor{0, 0, 1920, 1080};
+const shown_at full{240, 0, 1440, 1080};
+
+void point_at(unsigned long window, int x, int y, const shown_at& s = unscaled_window) {
+    move_pointer_to(window, s.column(x), s.row(y));
+}
+
+// Whether the button lights under the pointer. Until the game has set up a new graphics mode it
+// may still put the pointer back where the picture had it: the pointer is moved until it lights.
+bool lights(unsigned long window, const button_place& b, const shown_at& s = unscaled_window) {
+    const image lit = painted(b.lit);
+    return within([&] {
+        point_at(window, b.middle_x, b.middle_y(), s);
+        return match(picture_on(window, s, b.x, b.y, lit.w, lit.h), lit, 0, 0) == 1.0;
+    });
+}
+
+// The game's window once it is shown with its menu, neither button lit; 0 if it never is.
+unsigned long shown_menu(const shown_at& s = unscaled_window) {
+    const unsigned long w = wait_for_window("Magic Bats", patience.count());
+    if (!w || !within([&] { return viewable(w) && !iconic(w); })) return 0;
+    point_at(w, off_buttons_x, off_buttons_y, s);
+    return shows_plain(w, start_button, s) && shows_plain(w, exit_button, s) ? w : 0;
+}
+
+// Asks the window manager to close the window, as the desktop's close button or task switcher
+// does.
+void ask_the_desktop_to_close(unsigned long window) {
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // from a pager, as a task switcher is
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
+
+}  // namespace
+
+TEST(mutter, shows_the_menu_lights_start_under_the_pointer_and_the_close_ends_it_with_0) {
+    private_compositor desktop(compositor::mutter);
+    game_process game;
+    const unsigned long w = shown_menu();
+    ASSERT_NE(w, 0u) << desktop.log();
+    EXPECT_TRUE(lights(w, start_button));
+    EXPECT_TRUE(shows_plain(w, exit_button));
+    ask_the_desktop_to_close(w);
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.errors(), "");
+}
+
+namespace {
+
+class f11_under : public ::testing::TestWithParam<compositor> {};
+
+}  // namespace
+
+// Each switch maps the window anew: the compositor must let go of full screen and give the
+// window its own size back, where it was.
+TEST_P(f11_under, four_switches_fill_the_monitor_and_give_the_window_back_its_size_and_place) {
+    private_compositor desktop(GetParam());
+    game_process game;
+    const unsigned long w = shown_menu();
+    ASSERT_NE(w, 0u) << desktop.log();
+    const placement opened = placement_of(w);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(xdotool("key F11"));
+        ASSERT_TRUE(placed(w, monitor));
+        EXPECT_TRUE(lights(w, start_button, full));
+        ASSERT_TRUE(xdotool("key F11"));
+        ASSERT_TRUE(placed(w, opened)) << "in a window again";
+        EXPECT_TRUE(lights(w, exit_button));
+    }
+    send_close_request(w);
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(compositors, f11_under,
+                         ::testing::Values(compositor::mutter),
+                         [](const auto& info) { return std::string(name_of(info.param)); });
+
+TEST(sway, shows_the_menu_and_its_kill_command_ends_it_with_0) {
+    private_compositor desktop(compositor::sway);
+    game_process game;
+    const unsigned long w = shown_menu();
+    ASSERT_NE(w, 0u) << desktop.log();
+    EXPECT_TRUE(lights(w, start_button));
+    EXPECT_TRUE(desktop.run_inside({"swaymsg", "kill"}));
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.errors(), "");
+}
