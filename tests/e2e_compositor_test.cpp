@@ -67,6 +67,39 @@ void ask_the_desktop_to_close(unsigned long window) {
     XCloseDisplay(d);
 }
 
+image whole_window(unsigned long window) {
+    const placement p = placement_of(window);
+    return capture(window, 0, 0, p.w, p.h);
+}
+
+// Clicks Start and waits for the wizard at the pointer's row.
+bool start_playing(unsigned long window) {
+    if (!lights(window, start_button) || !xdotool("click 1")) return false;
+    point_at(window, play_x, high_row);
+    return wizard_at(window, high_row);
+}
+
+// The bats fly across a game: its picture changes from frame to frame.
+bool frames_shown(unsigned long window) {
+    const image first = whole_window(window);
+    return within([&] { return whole_window(window).px != first.px; });
+}
+
+// The picture holds still for a second and a half, once a frame begun before has gone.
+bool frames_stopped(unsigned long window) {
+    image last = whole_window(window);
+    const bool still = within([&] {
+        std::this_thread::sleep_for(300ms);
+        const image now = whole_window(window);
+        const bool same = now.px == last.px;
+        last = now;
+        return same;
+    });
+    if (!still) return false;
+    std::this_thread::sleep_for(1500ms);
+    return whole_window(window).px == last.px;
+}
+
 }  // namespace
 
 TEST(mutter, shows_the_menu_lights_start_under_the_pointer_and_the_close_ends_it_with_0) {
@@ -79,6 +112,28 @@ TEST(mutter, shows_the_menu_lights_start_under_the_pointer_and_the_close_ends_it
     ask_the_desktop_to_close(w);
     EXPECT_EQ(game.wait_exit(), 0);
     EXPECT_EQ(game.errors(), "");
+}
+
+// GNOME keeps a minimised window mapped: only its state says that nobody sees it.
+TEST(mutter, minimised_a_game_stops_its_frames_and_restored_it_goes_on) {
+    private_compositor desktop(compositor::mutter);
+    game_process game;
+    const unsigned long w = shown_menu();
+    ASSERT_NE(w, 0u) << desktop.log();
+    ASSERT_TRUE(start_playing(w));
+    ASSERT_TRUE(frames_shown(w));
+    ASSERT_TRUE(xdotool("windowminimize " + std::to_string(w)));
+    ASSERT_TRUE(within([&] { return iconic(w); }));
+    EXPECT_TRUE(viewable(w)) << "mutter unmaps a minimised window now: this test no longer "
+                                "covers what it was written for";
+    EXPECT_TRUE(frames_stopped(w)) << "the frames went on while minimised";
+    ASSERT_TRUE(xdotool("windowactivate " + std::to_string(w)));
+    ASSERT_TRUE(within([&] { return !iconic(w); }));
+    EXPECT_TRUE(frames_shown(w)) << "restored, the frames run again";
+    point_at(w, play_x, low_row);
+    EXPECT_TRUE(wizard_at(w, low_row));
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(), 128 + SIGTERM);
 }
 
 namespace {
