@@ -23,6 +23,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+const std::string lost_display_line = "error: lost the connection to the display\n";
+
 // The compositors' one monitor, and the picture on it in full screen: 1.8 times.
 const placement monitor{0, 0, 1920, 1080};
 const shown_at full{240, 0, 1440, 1080};
@@ -134,6 +136,26 @@ TEST(mutter, minimised_a_game_stops_its_frames_and_restored_it_goes_on) {
     EXPECT_TRUE(wizard_at(w, low_row));
     kill(game.pid(), SIGTERM);
     EXPECT_EQ(game.wait_exit(), 128 + SIGTERM);
+}
+
+// Mutter's end takes its Xwayland with it: first the windows go, then the display.
+TEST(mutter, its_end_under_the_game_is_a_lost_display) {
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        in_menu_and_in_game([&](bool in_game) {
+            private_compositor desktop(compositor::mutter);
+            game_process game;
+            const unsigned long w = shown_menu();
+            ASSERT_NE(w, 0u) << desktop.log();
+            if (in_game) {
+                ASSERT_TRUE(start_playing(w));
+            }
+            desktop.kill_compositor(signal);
+            EXPECT_EQ(game.wait_exit(), 1);
+            EXPECT_FALSE(game.core_dumped());
+            EXPECT_EQ(game.errors(), lost_display_line);
+        });
+    }
 }
 
 namespace {

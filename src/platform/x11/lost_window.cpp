@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <iterator>
@@ -39,6 +40,28 @@ template <std::size_t length>
 
 int on_lost_display(Display*) { end_at_once("error: lost the connection to the display\n"); }
 
+// A display server going away destroys every window before it closes its connections: Xwayland
+// does so as its compositor ends (mutter's end), while it still answers. A connection that the
+// server closes soon after is a lost display; one still open then, a window destroyed by another
+// program. Nothing is read off the connection, so any thread may ask, Xlib's handlers too.
+bool closes_soon(Display* display) {
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::milliseconds(400);
+    pollfd hang_up{ConnectionNumber(display), POLLRDHUP, 0};
+    for (auto now = clock::now(); now < end; now = clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+        const int ready = poll(&hang_up, 1, static_cast<int>(left.count()) + 1);
+        if (ready > 0) return (hang_up.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+    return false;
+}
+
+[[noreturn]] void end_for_destroyed_window(Display* display) {
+    if (closes_soon(display)) end_at_once("error: lost the connection to the display\n");
+    end_at_once("error: the window was destroyed by another program\n");
+}
+
 XErrorHandler xlib_error_handler = nullptr;
 
 bool is_game_window(XID id) {
@@ -50,7 +73,7 @@ bool is_game_window(XID id) {
 int on_x_error(Display* display, XErrorEvent* error) {
     if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
         is_game_window(error->resourceid)) {
-        end_at_once("error: the window was destroyed by another program\n");
+        end_for_destroyed_window(display);
     }
     return xlib_error_handler ? xlib_error_handler(display, error) : 0;
 }
@@ -146,11 +169,11 @@ void read_window_events(Display* display, Window window, int stop) {
             if (shows_or_hides(event, window, atoms))
                 pause_frames(hidden(display, window, atoms));
             // An unchanged frame sends nothing, so no present would fail: the watch ends it. A
-            // server shutting down destroys every window too: then the round trip fails first
-            // and the lost display is reported instead.
+            // server shutting down destroys every window too: then the round trip fails first,
+            // or the connection closes soon after, and the lost display is reported instead.
             if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
                 XSync(display, False);
-                end_at_once("error: the window was destroyed by another program\n");
+                end_for_destroyed_window(display);
             }
         }
         if (poll(waits, std::size(waits), -1) < 0 && errno != EINTR) return;
