@@ -187,7 +187,7 @@ TEST_P(f11_under, four_switches_fill_the_monitor_and_give_the_window_back_its_si
 }
 
 INSTANTIATE_TEST_SUITE_P(compositors, f11_under,
-                         ::testing::Values(compositor::mutter),
+                         ::testing::Values(compositor::mutter, compositor::sway),
                          [](const auto& info) { return std::string(name_of(info.param)); });
 
 TEST(sway, shows_the_menu_and_its_kill_command_ends_it_with_0) {

@@ -58,24 +58,16 @@ recipe recipe_for(compositor which) {
                     "",
                     "wayland-test"};
         case compositor::sway:
-            return {{"sway", "-c", std::string(runtime_folder) + "/config"},
-                    nobody,
-                    nogroup,
-                    {{"WLR_BACKENDS", "headless"},
-                     {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                     {"WLR_RENDERER", "pixman"}},
-                    "xwayland force\noutput HEADLESS-1 resolution 1920x1080\n",
-                    "wayland-1"};
-        case compositor::weston:
             break;
     }
-    return {{"weston", "--backend=headless-backend.so", "--xwayland", "--width=1920",
-             "--height=1080", "--socket=wayland-test", "--idle-time=0"},
-            0,
-            0,
-            {},
-            "",
-            "wayland-test"};
+    return {{"sway", "-c", std::string(runtime_folder) + "/config"},
+            nobody,
+            nogroup,
+            {{"WLR_BACKENDS", "headless"},
+             {"WLR_LIBINPUT_NO_DEVICES", "1"},
+             {"WLR_RENDERER", "pixman"}},
+            "xwayland force\noutput HEADLESS-1 resolution 1920x1080\n",
+            "wayland-1"};
 }
 
 // The compositor's own variables: none of the runner's desktop, a home in its /tmp.
@@ -174,11 +166,9 @@ const char* name_of(compositor which) {
         case compositor::mutter:
             return "mutter";
         case compositor::sway:
-            return "sway";
-        case compositor::weston:
             break;
     }
-    return "weston";
+    return "sway";
 }
 
 private_compositor::private_compositor(compositor which) : which_(which) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// A desktop compositor of the test's own (mutter, sway or weston), started headless with one
+// A desktop compositor of the test's own (mutter or sway), started headless with one
 // 1920 x 1080 monitor in namespaces of its own: its own /tmp, so that its X and Wayland sockets
 // and lock files are nobody else's; its own network, so that its abstract X socket is too; its
 // own processes, so that it ends whole, with everything it started. Its Xwayland is the test's
@@ -15,7 +15,7 @@
 
 #include "temp_folder.h"
 
-enum class compositor { mutter, sway, weston };
+enum class compositor { mutter, sway };
 const char* name_of(compositor which);
 // Names it in test names and failures.
 inline void PrintTo(compositor which, std::ostream* out) { *out << name_of(which); }

@@ -88,6 +88,25 @@ bool covers(Display* x, Window w, const screen_area& monitor) {
     return screen_area{left, top, a.width, a.height} == monitor;
 }
 
+bool sized(Display* x, Window w, int width, int height) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(x, w, &a) && a.width == width && a.height == height;
+}
+
+// Asks the window manager to add or remove the window's full-screen state.
+void send_full_screen_state(Display* x, bool full) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = _xwin.wm_window;
+    event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = full ? 1 : 0;  // add or remove
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1;  // asked by the application
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+}
+
 }  // namespace
 
 screen_area primary_monitor() {
@@ -117,17 +136,7 @@ void show_full_screen(const screen_area& monitor) {
     const connection x;
     if (!x.get()) return;
     XMoveWindow(x.get(), _xwin.wm_window, monitor.x, monitor.y);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = _xwin.wm_window;
-    event.xclient.message_type = XInternAtom(x.get(), "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 1;  // add
-    event.xclient.data.l[1] =
-        static_cast<long>(XInternAtom(x.get(), "_NET_WM_STATE_FULLSCREEN", False));
-    event.xclient.data.l[3] = 1;  // asked by the application
-    XSendEvent(x.get(), DefaultRootWindow(x.get()), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    send_full_screen_state(x.get(), true);
     XSync(x.get(), False);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!covers(x.get(), _xwin.wm_window, monitor) && std::chrono::steady_clock::now() < end)
@@ -147,8 +156,23 @@ bool fullscreen_key_down() {
     return f11 != 0 && (keys[f11 / 8] >> (f11 % 8) & 1);
 }
 
-// The library's new windowed mode already brings the window back to its size.
-void show_as_plain_window() {}
+// Some window managers (sway, weston) keep a window's full-screen state through the library's
+// new windowed mode, which leaves the picture in a corner of a monitor-sized window: they are
+// asked to drop it, and the window to take its own size again, the size of the library's window
+// inside it. Others have already done so, and nothing changes.
+void show_as_plain_window() {
+    const connection x;
+    if (!x.get() || _xwin.wm_window == None) return;
+    XWindowAttributes inner{};
+    if (!XGetWindowAttributes(x.get(), _xwin.window, &inner)) return;
+    send_full_screen_state(x.get(), false);
+    XResizeWindow(x.get(), _xwin.wm_window, inner.width, inner.height);
+    XSync(x.get(), False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!sized(x.get(), _xwin.wm_window, inner.width, inner.height) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 bool monitors_changed() { return monitor_change.exchange(false); }
 
