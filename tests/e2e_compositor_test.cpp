@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,37 @@ bool lights(unsigned long window, const button_place& b, const shown_at& s = uns
     return within([&] {
         point_at(window, b.middle_x, b.middle_y(), s);
         return match(picture_on(window, s, b.x, b.y, lit.w, lit.h), lit, 0, 0) == 1.0;
+    });
+}
+
+// Where the server has the pointer: on the desktop, and over the window's picture through its
+// mapping.
+struct pointer_place {
+    int root_x = -1, root_y = -1, x = -1, y = -1;
+};
+pointer_place pointer_over(unsigned long window, const shown_at& s) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) throw x_error("no X display");
+    Window root = 0, child = 0;
+    pointer_place p;
+    int x = 0, y = 0;
+    unsigned buttons = 0;
+    XQueryPointer(d, window, &root, &child, &p.root_x, &p.root_y, &x, &y, &buttons);
+    XCloseDisplay(d);
+    p.x = (x - s.x) * window_w / s.w;
+    p.y = (y - s.y) * window_h / s.h;
+    return p;
+}
+
+// After a switch the pointer is over the same spot of the picture; or, where the server ignored
+// the game's warp (Xwayland does, of a pointer outside its windows), still where it was on the
+// desktop.
+bool pointer_kept(unsigned long window, const shown_at& s, const button_place& spot,
+                  const pointer_place& before) {
+    return within([&] {
+        const pointer_place now = pointer_over(window, s);
+        return (now.x == spot.middle_x && now.y == spot.middle_y()) ||
+               (now.root_x == before.root_x && now.root_y == before.root_y);
     });
 }
 
@@ -160,25 +192,47 @@ TEST(mutter, its_end_under_the_game_is_a_lost_display) {
 
 namespace {
 
-class f11_under : public ::testing::TestWithParam<compositor> {};
+struct f11_case {
+    compositor which;
+    // Whether the window manager lets a program move the window, as the player may: sway moves
+    // X windows by its own command only, and puts one mapped anew in the monitor's middle.
+    bool movable;
+};
+void PrintTo(const f11_case& c, std::ostream* out) { *out << name_of(c.which); }
+
+class f11_under : public ::testing::TestWithParam<f11_case> {};
 
 }  // namespace
 
 // Each switch maps the window anew: the compositor must let go of full screen and give the
-// window its own size back, where it was.
+// window its own size back, where the player had it.
 TEST_P(f11_under, four_switches_fill_the_monitor_and_give_the_window_back_its_size_and_place) {
-    private_compositor desktop(GetParam());
+    private_compositor desktop(GetParam().which);
     game_process game;
     const unsigned long w = shown_menu();
     ASSERT_NE(w, 0u) << desktop.log();
-    const placement opened = placement_of(w);
+    placement plain = placement_of(w);
+    if (GetParam().movable) {
+        const placement opened = plain;
+        ASSERT_TRUE(xdotool("windowmove " + std::to_string(w) + " 300 200"));
+        ASSERT_TRUE(within([&] {
+            plain = placement_of(w);
+            return plain != opened;
+        }));
+    }
+    ASSERT_TRUE(lights(w, exit_button));
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        pointer_place before = pointer_over(w, unscaled_window);
         ASSERT_TRUE(xdotool("key F11"));
         ASSERT_TRUE(placed(w, monitor));
+        EXPECT_TRUE(pointer_kept(w, full, exit_button, before));
+        // Then the picture follows the pointer wherever it is.
         EXPECT_TRUE(lights(w, start_button, full));
+        before = pointer_over(w, full);
         ASSERT_TRUE(xdotool("key F11"));
-        ASSERT_TRUE(placed(w, opened)) << "in a window again";
+        ASSERT_TRUE(placed(w, plain)) << "in a window again";
+        EXPECT_TRUE(pointer_kept(w, unscaled_window, start_button, before));
         EXPECT_TRUE(lights(w, exit_button));
     }
     send_close_request(w);
@@ -187,8 +241,9 @@ TEST_P(f11_under, four_switches_fill_the_monitor_and_give_the_window_back_its_si
 }
 
 INSTANTIATE_TEST_SUITE_P(compositors, f11_under,
-                         ::testing::Values(compositor::mutter, compositor::sway),
-                         [](const auto& info) { return std::string(name_of(info.param)); });
+                         ::testing::Values(f11_case{compositor::mutter, true},
+                                           f11_case{compositor::sway, false}),
+                         [](const auto& info) { return std::string(name_of(info.param.which)); });
 
 TEST(sway, shows_the_menu_and_its_kill_command_ends_it_with_0) {
     private_compositor desktop(compositor::sway);

@@ -205,6 +205,7 @@ void start_window_watch() {
     }
     XSelectInput(watch.display, window, PropertyChangeMask | StructureNotifyMask);
     watch_monitors(watch.display);
+    watch_window_place(watch.display, window);
     watch.reader = std::thread(read_window_events, watch.display, window, watch.stop);
 }
 
