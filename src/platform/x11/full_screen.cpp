@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -48,10 +49,11 @@ int randr_event_base = -1;
 // Where the window is while it is a plain window, its top-left corner on the desktop as the
 // watch last heard (the player may drag it anywhere), packed into one word; and the size it has
 // then, set by the main thread. Kept apart from any full-screen place: sizes differ.
-std::atomic<long long> plain_corner{-1};
-std::atomic<long long> plain_size{-1};
+constexpr long long unknown = std::numeric_limits<long long>::min();
+std::atomic<long long> plain_corner{unknown};
+std::atomic<long long> plain_size{unknown};
 // The corner taken as full screen began, where F11 brings the window back to.
-long long corner_before_full_screen = -1;
+long long corner_before_full_screen = unknown;
 
 long long pack(int a, int b) {
     return static_cast<long long>(static_cast<unsigned>(a)) << 32 | static_cast<unsigned>(b);
@@ -144,7 +146,7 @@ bool within_a_second(F done) {
 // otherwise is given the difference once more.
 void put_back(Display* x, long long corner) {
     const Window w = _xwin.wm_window;
-    if (corner < 0 ||
+    if (corner == unknown ||
         !within_a_second([&] {
             XWindowAttributes a{};
             return XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable;
@@ -247,7 +249,7 @@ void show_as_plain_window() {
     XSync(x.get(), False);
     within_a_second([&] { return sized(x.get(), _xwin.wm_window, inner.width, inner.height); });
     put_back(x.get(), corner_before_full_screen);
-    corner_before_full_screen = -1;
+    corner_before_full_screen = unknown;
 }
 
 bool monitors_changed() { return monitor_change.exchange(false); }
