@@ -6,6 +6,7 @@
 #   setup.sh cross     the test set, and the cross compilers and qemu-user for other architectures
 #   setup.sh windows   the test set, and mingw-w64, Wine, NSIS and GoogleTest's source for Windows
 #                      (and icoutils, whose wrestool reads the .exe's manifest back)
+#   setup.sh compositors  the test set, and the compositors (mutter, sway) with Xwayland and XTest
 source "$(dirname "$0")/lib.sh"
 
 game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev
@@ -20,6 +21,8 @@ cross=("${test[@]}" file)
 # wine64 runs 64-bit programs; wine brings the wine, wineboot and wineserver commands.
 windows=("${test[@]}" g++-mingw-w64-x86-64-posix wine wine64 nsis googletest inotify-tools icoutils
   dpkg-dev patch ca-certificates)
+# dbus-run-session gives mutter its session bus; grim takes sway's screenshots.
+compositors=("${test[@]}" mutter sway xwayland dbus-daemon libxtst-dev grim)
 
 case "${1:-game}" in
   game) packages=("${game[@]}") ;;
@@ -27,7 +30,8 @@ case "${1:-game}" in
   package) packages=("${package[@]}") ;;
   cross) packages=("${cross[@]}") ;;
   windows) packages=("${windows[@]}") ;;
-  *) echo "usage: $0 [game|test|package|cross|windows]" >&2; exit 2 ;;
+  compositors) packages=("${compositors[@]}") ;;
+  *) echo "usage: $0 [game|test|package|cross|windows|compositors]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -2,7 +2,8 @@
 # One command to test: installs what is missing, builds with warnings as errors, and runs every
 # test, those that need no display with none, the others under a private virtual display; then
 # the unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer; and the
-# painter on every architecture (cross-compiled, under qemu-user). With --quick: only the tests
+# painter on every architecture (cross-compiled, under qemu-user). The tests under real
+# compositors are scripts/test-compositors.sh's. With --quick: only the tests
 # without a display, the unit, end-to-end and desktop tests, once. Each step is printed first.
 source "$(dirname "$0")/lib.sh"
 run() {
@@ -17,7 +18,7 @@ if [ "${1:-}" = --quick ]; then
   run scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -L 'unit|e2e|desktop'
   exit
 fi
-run scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -LE nodisplay "$@"
+run scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -LE 'nodisplay|compositor' "$@"
 cmake --preset sanitize >/dev/null
 cmake --build build-sanitize -j"$(nproc)" --target unit_tests
 run scripts/with-xvfb.sh ctest --test-dir build-sanitize --output-on-failure -L unit

@@ -293,5 +293,26 @@ TEST_P(full_screen_key, fifty_switches_leave_the_server_no_more_pixmaps_than_two
     close_the_game();
 }
 
+// The window manager places a window mapped anew by its own rule: the game puts it back.
+TEST_P(full_screen_key, a_second_press_puts_the_window_back_where_the_player_moved_it) {
+    ASSERT_NE(window_, 0u);
+    ASSERT_TRUE(in_window());
+    const placement opened = placement_of(window_);
+    ASSERT_TRUE(xdotool("windowmove " + std::to_string(window_) + " 300 200"));
+    placement moved;
+    ASSERT_TRUE(within([&] {
+        moved = placement_of(window_);
+        return moved != opened;
+    }));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        xdotool("key F11");
+        ASSERT_TRUE(in_full_screen());
+        xdotool("key F11");
+        EXPECT_TRUE(placed(window_, moved));
+    }
+    close_the_game();
+}
+
 INSTANTIATE_TEST_SUITE_P(managers, full_screen_key, ::testing::ValuesIn(window_managers),
                          [](const auto& info) { return std::string(name_of(info.param)); });

@@ -1,5 +1,6 @@
 #include "platform/full_screen.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
@@ -8,7 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "input_thread.h"
@@ -42,6 +45,21 @@ screen_area whole_screen(Display* x) {
 // Set by the window watch's thread, read by the main thread at its next present.
 std::atomic<bool> monitor_change{false};
 int randr_event_base = -1;
+
+// Where the window is while it is a plain window, its top-left corner on the desktop as the
+// watch last heard (the player may drag it anywhere), packed into one word; and the size it has
+// then, set by the main thread. Kept apart from any full-screen place: sizes differ.
+constexpr long long unknown = std::numeric_limits<long long>::min();
+std::atomic<long long> plain_corner{unknown};
+std::atomic<long long> plain_size{unknown};
+// The corner taken as full screen began, where F11 brings the window back to.
+long long corner_before_full_screen = unknown;
+
+long long pack(int a, int b) {
+    return static_cast<long long>(static_cast<unsigned>(a)) << 32 | static_cast<unsigned>(b);
+}
+int first_of(long long packed) { return static_cast<int>(static_cast<unsigned>(packed >> 32)); }
+int second_of(long long packed) { return static_cast<int>(static_cast<unsigned>(packed)); }
 
 bool holds(const screen_area& a, int x, int y) {
     return x >= a.x && x < a.x + a.w && y >= a.y && y < a.y + a.h;
@@ -88,6 +106,84 @@ bool covers(Display* x, Window w, const screen_area& monitor) {
     return screen_area{left, top, a.width, a.height} == monitor;
 }
 
+bool at(Display* x, Window w, int left, int top) {
+    Window child = None;
+    int l = 0, t = 0;
+    return XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &l, &t, &child) && l == left &&
+           t == top;
+}
+
+// The widths of the window manager's frame left of and above the window; none without one.
+std::pair<int, int> frame_left_and_top(Display* x, Window w) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x, w, XInternAtom(x, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                       XA_CARDINAL, &type, &format, &count, &after, &data);
+    std::pair<int, int> extents{0, 0};
+    if (data && format == 32 && count == 4) {
+        const long* sides = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+        extents = {static_cast<int>(sides[0]), static_cast<int>(sides[2])};
+    }
+    if (data) XFree(data);
+    return extents;
+}
+
+// Waits up to a second for a state of the window.
+template <typename F>
+bool within_a_second(F done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A window mapped anew is placed by the window manager's own rule: once it is shown, it is
+// moved where it was. The move places the frame's corner; a window manager that reads it
+// otherwise is given the difference once more.
+void put_back(Display* x, long long corner) {
+    const Window w = _xwin.wm_window;
+    if (corner == unknown ||
+        !within_a_second([&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable;
+        }))
+        return;
+    const int left = first_of(corner), top = second_of(corner);
+    const auto [frame_left, frame_top] = frame_left_and_top(x, w);
+    XMoveWindow(x, w, left - frame_left, top - frame_top);
+    XSync(x, False);
+    if (within_a_second([&] { return at(x, w, left, top); })) return;
+    Window child = None;
+    int l = left, t = top;
+    XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &l, &t, &child);
+    XMoveWindow(x, w, 2 * left - l - frame_left, 2 * top - t - frame_top);
+    XSync(x, False);
+    within_a_second([&] { return at(x, w, left, top); });
+}
+
+bool sized(Display* x, Window w, int width, int height) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(x, w, &a) && a.width == width && a.height == height;
+}
+
+// Asks the window manager to add or remove the window's full-screen state.
+void send_full_screen_state(Display* x, bool full) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = _xwin.wm_window;
+    event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = full ? 1 : 0;  // add or remove
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1;  // asked by the application
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+}
+
 }  // namespace
 
 screen_area primary_monitor() {
@@ -116,18 +212,9 @@ screen_area window_monitor() {
 void show_full_screen(const screen_area& monitor) {
     const connection x;
     if (!x.get()) return;
+    corner_before_full_screen = plain_corner;
     XMoveWindow(x.get(), _xwin.wm_window, monitor.x, monitor.y);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = _xwin.wm_window;
-    event.xclient.message_type = XInternAtom(x.get(), "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 1;  // add
-    event.xclient.data.l[1] =
-        static_cast<long>(XInternAtom(x.get(), "_NET_WM_STATE_FULLSCREEN", False));
-    event.xclient.data.l[3] = 1;  // asked by the application
-    XSendEvent(x.get(), DefaultRootWindow(x.get()), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    send_full_screen_state(x.get(), true);
     XSync(x.get(), False);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!covers(x.get(), _xwin.wm_window, monitor) && std::chrono::steady_clock::now() < end)
@@ -147,8 +234,23 @@ bool fullscreen_key_down() {
     return f11 != 0 && (keys[f11 / 8] >> (f11 % 8) & 1);
 }
 
-// The library's new windowed mode already brings the window back to its size.
-void show_as_plain_window() {}
+// Some window managers (sway, weston) keep a window's full-screen state through the library's
+// new windowed mode, which leaves the picture in a corner of a monitor-sized window: they are
+// asked to drop it, and the window to take its own size again, the size of the library's window
+// inside it. Others have already done so, and nothing changes. Then it goes back where it was.
+void show_as_plain_window() {
+    const connection x;
+    if (!x.get() || _xwin.wm_window == None) return;
+    XWindowAttributes inner{};
+    if (!XGetWindowAttributes(x.get(), _xwin.window, &inner)) return;
+    plain_size = pack(inner.width, inner.height);
+    send_full_screen_state(x.get(), false);
+    XResizeWindow(x.get(), _xwin.wm_window, inner.width, inner.height);
+    XSync(x.get(), False);
+    within_a_second([&] { return sized(x.get(), _xwin.wm_window, inner.width, inner.height); });
+    put_back(x.get(), corner_before_full_screen);
+    corner_before_full_screen = unknown;
+}
 
 bool monitors_changed() { return monitor_change.exchange(false); }
 
@@ -162,4 +264,56 @@ void note_monitor_event(const XEvent& event) {
     if (event.type == ConfigureNotify ||
         (randr_event_base >= 0 && event.type == randr_event_base + RRScreenChangeNotify))
         monitor_change = true;
+    note_window_place(event);
+}
+
+namespace {
+
+// What the watch has seen of the window, in the order the server told it: a window manager that
+// lets go of the window as it is unmapped puts it on the root window at its frame's corner,
+// which is no place of the player's.
+struct seen_window {
+    bool mapped = false, framed = false;
+};
+seen_window seen;
+
+}  // namespace
+
+void watch_window_place(Display* display, Window window) {
+    XWindowAttributes a{};
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    seen.mapped = XGetWindowAttributes(display, window, &a) && a.map_state != IsUnmapped;
+    seen.framed = XQueryTree(display, window, &root, &parent, &children, &count) && parent != root;
+    if (children) XFree(children);
+    Window child = None;
+    int left = 0, top = 0;
+    if (seen.mapped && pack(a.width, a.height) == plain_size &&
+        XTranslateCoordinates(display, window, a.root, 0, 0, &left, &top, &child))
+        plain_corner = pack(left, top);
+}
+
+// Inside a frame only the window manager's made-up ConfigureNotify tells where the window is on
+// the desktop; on the root window the server's own does too.
+void note_window_place(const XEvent& event) {
+    switch (event.type) {
+        case MapNotify:
+            seen.mapped = true;
+            break;
+        case UnmapNotify:
+            seen.mapped = false;
+            break;
+        case ReparentNotify:
+            seen.framed = event.xreparent.parent != DefaultRootWindow(event.xreparent.display);
+            break;
+        case ConfigureNotify: {
+            const XConfigureEvent& c = event.xconfigure;
+            if (seen.mapped && (c.send_event || !seen.framed) &&
+                pack(c.width, c.height) == plain_size)
+                plain_corner = pack(c.x, c.y);
+            break;
+        }
+        default:
+            break;
+    }
 }

@@ -7,5 +7,10 @@
 
 // Asks for the screen's changes on the watch's connection.
 void watch_monitors(Display* display);
-// Notes an event read on that connection; monitors_changed() then reports it once.
+// Notes an event read on that connection; monitors_changed() then reports it once. The
+// window's moves are noted too, so that F11 brings it back where the player had it.
 void note_monitor_event(const XEvent& event);
+// Reads whether the window is mapped and framed now, before the watch hears of its changes.
+void watch_window_place(Display* display, Window window);
+// Notes an event of the window for its place.
+void note_window_place(const XEvent& event);

@@ -1,5 +1,6 @@
 #include "platform/window_watch.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <allegro.h>
@@ -8,13 +9,16 @@
 #include <unistd.h>
 #include <xalleg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <iterator>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "monitor_watch.h"
 #include "platform/game_calls.h"
@@ -37,6 +41,28 @@ template <std::size_t length>
 
 int on_lost_display(Display*) { end_at_once("error: lost the connection to the display\n"); }
 
+// A display server going away destroys every window before it closes its connections: Xwayland
+// does so as its compositor ends (mutter's end), while it still answers. A connection that the
+// server closes soon after is a lost display; one still open then, a window destroyed by another
+// program. Nothing is read off the connection, so any thread may ask, Xlib's handlers too.
+bool closes_soon(Display* display) {
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::milliseconds(400);
+    pollfd hang_up{ConnectionNumber(display), POLLRDHUP, 0};
+    for (auto now = clock::now(); now < end; now = clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+        const int ready = poll(&hang_up, 1, static_cast<int>(left.count()) + 1);
+        if (ready > 0) return (hang_up.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+    return false;
+}
+
+[[noreturn]] void end_for_destroyed_window(Display* display) {
+    if (closes_soon(display)) end_at_once("error: lost the connection to the display\n");
+    end_at_once("error: the window was destroyed by another program\n");
+}
+
 XErrorHandler xlib_error_handler = nullptr;
 
 bool is_game_window(XID id) {
@@ -48,7 +74,7 @@ bool is_game_window(XID id) {
 int on_x_error(Display* display, XErrorEvent* error) {
     if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
         is_game_window(error->resourceid)) {
-        end_at_once("error: the window was destroyed by another program\n");
+        end_for_destroyed_window(display);
     }
     return xlib_error_handler ? xlib_error_handler(display, error) : 0;
 }
@@ -61,34 +87,66 @@ struct window_watch {
 };
 window_watch watch;
 
-// The window manager's ICCCM state of the window: iconic while minimised.
-bool iconified(Display* display, Window window, Atom wm_state) {
-    Atom type = None;
+// The properties that say the window is minimised.
+struct state_atoms {
+    Atom wm_state, net_wm_state, hidden;
+    explicit state_atoms(Display* display)
+        : wm_state(XInternAtom(display, "WM_STATE", False)),
+          net_wm_state(XInternAtom(display, "_NET_WM_STATE", False)),
+          hidden(XInternAtom(display, "_NET_WM_STATE_HIDDEN", False)) {}
+};
+
+// A 32-bit property of the window, up to 64 values; empty without one.
+std::vector<long> property(Display* display, Window window, Atom name, Atom type) {
+    Atom got = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool read = XGetWindowProperty(display, window, wm_state, 0, 1, False, wm_state, &type,
-                                         &format, &count, &after, &data) == Success;
-    const bool iconic =
-        read && data && format == 32 && count == 1 && *reinterpret_cast<long*>(data) == IconicState;
+    std::vector<long> values;
+    if (XGetWindowProperty(display, window, name, 0, 64, False, type, &got, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32) {
+        const long* longs = reinterpret_cast<const long*>(data);
+        values.assign(longs, longs + count);
+    }
     if (data) XFree(data);
-    return iconic;
+    return values;
 }
 
-// A window manager that dies leaves WM_STATE Iconic on a window that the server maps again: a
-// window that can be seen is never paused.
-bool hidden(Display* display, Window window, Atom wm_state) {
+// The window manager's state of the window while minimised: ICCCM's iconic, or EWMH's hidden.
+bool minimised(Display* display, Window window, const state_atoms& atoms) {
+    const std::vector<long> state = property(display, window, atoms.wm_state, atoms.wm_state);
+    if (!state.empty() && state[0] == IconicState) return true;
+    const std::vector<long> net = property(display, window, atoms.net_wm_state, XA_ATOM);
+    return std::find(net.begin(), net.end(), static_cast<long>(atoms.hidden)) != net.end();
+}
+
+// The window's parent: the root once no window manager frames it.
+Window parent_of(Display* display, Window window) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return None;
+    if (children) XFree(children);
+    return parent == root ? None : parent;
+}
+
+// GNOME keeps a minimised window mapped in its frame, where nobody sees it. A window manager
+// that dies leaves its state on a window that the server maps again on the root window, for all
+// to see: a window shown outside a frame is never paused.
+bool hidden(Display* display, Window window, const state_atoms& atoms) {
+    if (!minimised(display, window, atoms)) return false;
     XWindowAttributes attributes{};
     const bool viewable = XGetWindowAttributes(display, window, &attributes) != 0 &&
                           attributes.map_state == IsViewable;
-    return !viewable && iconified(display, window, wm_state);
+    return !viewable || parent_of(display, window) != None;
 }
 
 // What can change whether the window is hidden: its state, its mapping, its parent.
-bool shows_or_hides(const XEvent& event, Window window, Atom wm_state) {
+bool shows_or_hides(const XEvent& event, Window window, const state_atoms& atoms) {
     switch (event.type) {
         case PropertyNotify:
-            return event.xproperty.atom == wm_state;
+            return event.xproperty.atom == atoms.wm_state ||
+                   event.xproperty.atom == atoms.net_wm_state;
         case MapNotify:
             return event.xmap.window == window;
         case UnmapNotify:
@@ -101,22 +159,22 @@ bool shows_or_hides(const XEvent& event, Window window, Atom wm_state) {
 }
 
 void read_window_events(Display* display, Window window, int stop) {
-    const Atom wm_state = XInternAtom(display, "WM_STATE", False);
-    pause_frames(hidden(display, window, wm_state));
+    const state_atoms atoms(display);
+    pause_frames(hidden(display, window, atoms));
     pollfd waits[] = {{ConnectionNumber(display), POLLIN, 0}, {stop, POLLIN, 0}};
     for (;;) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             note_monitor_event(event);
-            if (shows_or_hides(event, window, wm_state))
-                pause_frames(hidden(display, window, wm_state));
+            if (shows_or_hides(event, window, atoms))
+                pause_frames(hidden(display, window, atoms));
             // An unchanged frame sends nothing, so no present would fail: the watch ends it. A
-            // server shutting down destroys every window too: then the round trip fails first
-            // and the lost display is reported instead.
+            // server shutting down destroys every window too: then the round trip fails first,
+            // or the connection closes soon after, and the lost display is reported instead.
             if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
                 XSync(display, False);
-                end_at_once("error: the window was destroyed by another program\n");
+                end_for_destroyed_window(display);
             }
         }
         if (poll(waits, std::size(waits), -1) < 0 && errno != EINTR) return;
@@ -148,6 +206,7 @@ void start_window_watch() {
     }
     XSelectInput(watch.display, window, PropertyChangeMask | StructureNotifyMask);
     watch_monitors(watch.display);
+    watch_window_place(watch.display, window);
     watch.reader = std::thread(read_window_events, watch.display, window, watch.stop);
 }
 

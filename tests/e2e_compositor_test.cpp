@@ -1,0 +1,257 @@
+// End to end on the desktops players use, through Xwayland: the real game binary under a real
+// compositor (mutter, as GNOME runs it, or sway), each started headless in namespaces of its own
+// for one test. The pointer moves through XTest; decorations the compositor draws take no
+// click, so the window is closed as the desktop closes it (_NET_CLOSE_WINDOW or its command).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_process.h"
+#include "private_compositor.h"
+#include "window_picture.h"
+#include "x11.h"
+
+// After GoogleTest: Xlib defines None and Bool as macros.
+#include <X11/Xlib.h>
+#include <signal.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string lost_display_line = "error: lost the connection to the display\n";
+
+// The compositors' one monitor, and the picture on it in full screen: 1.8 times.
+const placement monitor{0, 0, 1920, 1080};
+const shown_at full{240, 0, 1440, 1080};
+
+void point_at(unsigned long window, int x, int y, const shown_at& s = unscaled_window) {
+    move_pointer_to(window, s.column(x), s.row(y));
+}
+
+// Whether the button lights under the pointer. Until the game has set up a new graphics mode it
+// may still put the pointer back where the picture had it: the pointer is moved until it lights.
+bool lights(unsigned long window, const button_place& b, const shown_at& s = unscaled_window) {
+    const image lit = painted(b.lit);
+    return within([&] {
+        point_at(window, b.middle_x, b.middle_y(), s);
+        return match(picture_on(window, s, b.x, b.y, lit.w, lit.h), lit, 0, 0) == 1.0;
+    });
+}
+
+// Where the server has the pointer: on the desktop, and over the window's picture through its
+// mapping.
+struct pointer_place {
+    int root_x = -1, root_y = -1, x = -1, y = -1;
+};
+pointer_place pointer_over(unsigned long window, const shown_at& s) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) throw x_error("no X display");
+    Window root = 0, child = 0;
+    pointer_place p;
+    int x = 0, y = 0;
+    unsigned buttons = 0;
+    XQueryPointer(d, window, &root, &child, &p.root_x, &p.root_y, &x, &y, &buttons);
+    XCloseDisplay(d);
+    p.x = (x - s.x) * window_w / s.w;
+    p.y = (y - s.y) * window_h / s.h;
+    return p;
+}
+
+// After a switch the pointer is over the same spot of the picture; or, where the server ignored
+// the game's warp (Xwayland does, of a pointer outside its windows), still where it was on the
+// desktop.
+bool pointer_kept(unsigned long window, const shown_at& s, const button_place& spot,
+                  const pointer_place& before) {
+    return within([&] {
+        const pointer_place now = pointer_over(window, s);
+        return (now.x == spot.middle_x && now.y == spot.middle_y()) ||
+               (now.root_x == before.root_x && now.root_y == before.root_y);
+    });
+}
+
+// The game's window once it is shown with its menu, neither button lit; 0 if it never is.
+unsigned long shown_menu(const shown_at& s = unscaled_window) {
+    const unsigned long w = wait_for_window("Magic Bats", patience.count());
+    if (!w || !within([&] { return viewable(w) && !iconic(w); })) return 0;
+    point_at(w, off_buttons_x, off_buttons_y, s);
+    return shows_plain(w, start_button, s) && shows_plain(w, exit_button, s) ? w : 0;
+}
+
+// Asks the window manager to close the window, as the desktop's close button or task switcher
+// does.
+void ask_the_desktop_to_close(unsigned long window) {
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // from a pager, as a task switcher is
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
+
+image whole_window(unsigned long window) {
+    const placement p = placement_of(window);
+    return capture(window, 0, 0, p.w, p.h);
+}
+
+// Clicks Start and waits for the wizard at the pointer's row.
+bool start_playing(unsigned long window) {
+    if (!lights(window, start_button) || !xdotool("click 1")) return false;
+    point_at(window, play_x, high_row);
+    return wizard_at(window, high_row);
+}
+
+// The bats fly across a game: its picture changes from frame to frame.
+bool frames_shown(unsigned long window) {
+    const image first = whole_window(window);
+    return within([&] { return whole_window(window).px != first.px; });
+}
+
+// The picture holds still for a second and a half, once a frame begun before has gone.
+bool frames_stopped(unsigned long window) {
+    image last = whole_window(window);
+    const bool still = within([&] {
+        std::this_thread::sleep_for(300ms);
+        const image now = whole_window(window);
+        const bool same = now.px == last.px;
+        last = now;
+        return same;
+    });
+    if (!still) return false;
+    std::this_thread::sleep_for(1500ms);
+    return whole_window(window).px == last.px;
+}
+
+}  // namespace
+
+TEST(mutter, shows_the_menu_lights_start_under_the_pointer_and_the_close_ends_it_with_0) {
+    private_compositor desktop(compositor::mutter);
+    game_process game;
+    const unsigned long w = shown_menu();
+    ASSERT_NE(w, 0u) << desktop.log();
+    EXPECT_TRUE(lights(w, start_button));
+    EXPECT_TRUE(shows_plain(w, exit_button));
+    ask_the_desktop_to_close(w);
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.errors(), "");
+}
+
+// GNOME keeps a minimised window mapped: only its state says that nobody sees it.
+TEST(mutter, minimised_a_game_stops_its_frames_and_restored_it_goes_on) {
+    private_compositor desktop(compositor::mutter);
+    game_process game;
+    const unsigned long w = shown_menu();
+    ASSERT_NE(w, 0u) << desktop.log();
+    ASSERT_TRUE(start_playing(w));
+    ASSERT_TRUE(frames_shown(w));
+    ASSERT_TRUE(xdotool("windowminimize " + std::to_string(w)));
+    ASSERT_TRUE(within([&] { return iconic(w); }));
+    EXPECT_TRUE(viewable(w)) << "mutter unmaps a minimised window now: this test no longer "
+                                "covers what it was written for";
+    EXPECT_TRUE(frames_stopped(w)) << "the frames went on while minimised";
+    ASSERT_TRUE(xdotool("windowactivate " + std::to_string(w)));
+    ASSERT_TRUE(within([&] { return !iconic(w); }));
+    EXPECT_TRUE(frames_shown(w)) << "restored, the frames run again";
+    point_at(w, play_x, low_row);
+    EXPECT_TRUE(wizard_at(w, low_row));
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(), 128 + SIGTERM);
+}
+
+// Mutter's end takes its Xwayland with it: first the windows go, then the display.
+TEST(mutter, its_end_under_the_game_is_a_lost_display) {
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        in_menu_and_in_game([&](bool in_game) {
+            private_compositor desktop(compositor::mutter);
+            game_process game;
+            const unsigned long w = shown_menu();
+            ASSERT_NE(w, 0u) << desktop.log();
+            if (in_game) {
+                ASSERT_TRUE(start_playing(w));
+            }
+            desktop.kill_compositor(signal);
+            EXPECT_EQ(game.wait_exit(), 1);
+            EXPECT_FALSE(game.core_dumped());
+            EXPECT_EQ(game.errors(), lost_display_line);
+        });
+    }
+}
+
+namespace {
+
+struct f11_case {
+    compositor which;
+    // Whether the window manager lets a program move the window, as the player may: sway moves
+    // X windows by its own command only, and puts one mapped anew in the monitor's middle.
+    bool movable;
+};
+void PrintTo(const f11_case& c, std::ostream* out) { *out << name_of(c.which); }
+
+class f11_under : public ::testing::TestWithParam<f11_case> {};
+
+}  // namespace
+
+// Each switch maps the window anew: the compositor must let go of full screen and give the
+// window its own size back, where the player had it.
+TEST_P(f11_under, four_switches_fill_the_monitor_and_give_the_window_back_its_size_and_place) {
+    private_compositor desktop(GetParam().which);
+    game_process game;
+    const unsigned long w = shown_menu();
+    ASSERT_NE(w, 0u) << desktop.log();
+    placement plain = placement_of(w);
+    if (GetParam().movable) {
+        const placement opened = plain;
+        ASSERT_TRUE(xdotool("windowmove " + std::to_string(w) + " 300 200"));
+        ASSERT_TRUE(within([&] {
+            plain = placement_of(w);
+            return plain != opened;
+        }));
+    }
+    ASSERT_TRUE(lights(w, exit_button));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        pointer_place before = pointer_over(w, unscaled_window);
+        ASSERT_TRUE(xdotool("key F11"));
+        ASSERT_TRUE(placed(w, monitor));
+        EXPECT_TRUE(pointer_kept(w, full, exit_button, before));
+        // Then the picture follows the pointer wherever it is.
+        EXPECT_TRUE(lights(w, start_button, full));
+        before = pointer_over(w, full);
+        ASSERT_TRUE(xdotool("key F11"));
+        ASSERT_TRUE(placed(w, plain)) << "in a window again";
+        EXPECT_TRUE(pointer_kept(w, unscaled_window, start_button, before));
+        EXPECT_TRUE(lights(w, exit_button));
+    }
+    send_close_request(w);
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(compositors, f11_under,
+                         ::testing::Values(f11_case{compositor::mutter, true},
+                                           f11_case{compositor::sway, false}),
+                         [](const auto& info) { return std::string(name_of(info.param.which)); });
+
+TEST(sway, shows_the_menu_and_its_kill_command_ends_it_with_0) {
+    private_compositor desktop(compositor::sway);
+    game_process game;
+    const unsigned long w = shown_menu();
+    ASSERT_NE(w, 0u) << desktop.log();
+    EXPECT_TRUE(lights(w, start_button));
+    EXPECT_TRUE(desktop.run_inside({"swaymsg", "kill"}));
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.errors(), "");
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// A desktop compositor of the test's own (mutter or sway), started headless with one
+// 1920 x 1080 monitor in namespaces of its own: its own /tmp, so that its X and Wayland sockets
+// and lock files are nobody else's; its own network, so that its abstract X socket is too; its
+// own processes, so that it ends whole, with everything it started. Its Xwayland is the test's
+// X display: the test's thread joins that network for the life of the object, and DISPLAY and
+// XAUTHORITY name the display for the test and every program it starts. Needs root.
+
+#include <sys/types.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+
+enum class compositor { mutter, sway };
+const char* name_of(compositor which);
+// Names it in test names and failures.
+inline void PrintTo(compositor which, std::ostream* out) { *out << name_of(which); }
+
+class private_compositor {
+  public:
+    explicit private_compositor(compositor which);
+    ~private_compositor();
+    private_compositor(const private_compositor&) = delete;
+    private_compositor& operator=(const private_compositor&) = delete;
+
+    // Ends the compositor itself with this signal, as a crash or the end of the session would;
+    // its Xwayland goes with it.
+    void kill_compositor(int signal);
+    // Runs a program inside the namespaces as the compositor's user, with its environment (its
+    // Wayland display, its session bus, its IPC socket): gdbus for mutter, swaymsg or grim.
+    // True when it ends with status 0.
+    bool run_inside(const std::vector<std::string>& argv) const;
+    // What the compositor wrote on its standard error, for a failure's message.
+    std::string log() const;
+
+  private:
+    compositor which_;
+    temp_folder folder_{"compositor"};
+    pid_t init_ = -1;  // the namespaces' first process: their end when it ends
+    int outer_network_ = -1;
+    std::vector<std::pair<std::string, std::string>> old_variables_;
+
+    void start();
+    void join();
+    void wait_for_display();
+    bool copy_authority() const;
+    pid_t compositor_pid() const;
+    void stop();
+};
+
+// Moves the pointer over a point of a window through the XTest extension, as a device would;
+// Xwayland ignores a warp of a pointer the compositor has not confined.
+void move_pointer_to(unsigned long window, int x, int y);
