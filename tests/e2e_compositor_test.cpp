@@ -58,8 +58,8 @@ pointer_place pointer_over(unsigned long window, const shown_at& s) {
     unsigned buttons = 0;
     XQueryPointer(d, window, &root, &child, &p.root_x, &p.root_y, &x, &y, &buttons);
     XCloseDisplay(d);
-    p.x = (x - s.x) * window_w / s.w;
-    p.y = (y - s.y) * window_h / s.h;
+    p.x = (x - s.x) * picture_w / s.w;
+    p.y = (y - s.y) * picture_h / s.h;
     return p;
 }
 
