@@ -62,14 +62,18 @@ TEST_P(fitted_window, lies_with_its_frame_inside_the_work_area_as_large_as_it_le
     private_display screen(c.manager, c.size);
     std::optional<bottom_panel> panel;
     if (c.panel_rows) panel.emplace(c.panel_rows);
-    const placement work = work_area_of_display();
-    ASSERT_LE(work.y + work.h, c.size.h - c.panel_rows);
+    ASSERT_LE(work_area_of_display().y + work_area_of_display().h, c.size.h - c.panel_rows);
     const settings_folder settings;
     game_process game(
         launch{.args = c.args, .settings_home = settings.path(), .variables = c.variables});
     const unsigned long w = wait_for_window("Magic Bats", patience.count());
     ASSERT_NE(w, 0u) << game.errors();
-    const bool fits = within([&] { return viewable(w) && inside(frame_of(w), work); });
+    // icewm's own taskbar may come after the game's window.
+    placement work;
+    const bool fits = within([&] {
+        work = work_area_of_display();
+        return viewable(w) && inside(frame_of(w), work);
+    });
     const placement window = placement_of(w), frame = frame_of(w);
     EXPECT_TRUE(fits) << "the frame " << text(frame) << " around the window " << text(window)
                       << " in the work area " << text(work);

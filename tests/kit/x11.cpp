@@ -240,6 +240,12 @@ bottom_panel::bottom_panel(int rows) : display_(open_display()) {
     const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
     const Window panel =
         XCreateSimpleWindow(d, DefaultRootWindow(d), 0, h - rows, w, rows, 0, 0, 0x404040);
+    // Where it asks to be, or a window manager places it as it would any window.
+    XSizeHints place{};
+    place.flags = USPosition | PPosition;
+    place.x = 0;
+    place.y = h - rows;
+    XSetWMNormalHints(d, panel, &place);
     const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
     XChangeProperty(d, panel, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
