@@ -49,8 +49,8 @@ bool inside(const placement& p, const placement& area) {
 }
 
 std::string text(const placement& p) {
-    return std::to_string(p.w) + " x " + std::to_string(p.h) + " at " + std::to_string(p.x) +
-           ", " + std::to_string(p.y);
+    return std::to_string(p.w) + " x " + std::to_string(p.h) + " at " + std::to_string(p.x) + ", " +
+           std::to_string(p.y);
 }
 
 class fitted_window : public ::testing::TestWithParam<fit_case> {};
@@ -75,7 +75,7 @@ TEST_P(fitted_window, lies_with_its_frame_inside_the_work_area_as_large_as_it_le
         return viewable(w) && inside(frame_of(w), work);
     });
     const placement window = placement_of(w), frame = frame_of(w);
-    EXPECT_TRUE(fits) << "the frame " << text(frame) << " around the window " << text(window)
+    ASSERT_TRUE(fits) << "the frame " << text(frame) << " around the window " << text(window)
                       << " in the work area " << text(work);
     EXPECT_EQ(window.w * 3, window.h * 4) << text(window);
     const int frame_w = frame.w - window.w, frame_h = frame.h - window.h;
@@ -86,8 +86,8 @@ TEST_P(fitted_window, lies_with_its_frame_inside_the_work_area_as_large_as_it_le
         << "a larger window fits: " << text(window) << " framed " << text(frame) << " in "
         << text(work);
     // The pointer off the window, over the screen's last pixel: no button is lit.
-    ASSERT_TRUE(xdotool("mousemove " + std::to_string(c.size.w - 1) + " " +
-                        std::to_string(c.size.h - 1)));
+    ASSERT_TRUE(
+        xdotool("mousemove " + std::to_string(c.size.w - 1) + " " + std::to_string(c.size.h - 1)));
     const shown_at whole{0, 0, window.w, window.h};
     EXPECT_TRUE(within([&] { return pixels_off_the_scaled_menu(w, whole) == 0; }))
         << pixels_off_the_scaled_menu(w, whole) << " pixels off the menu";

@@ -83,8 +83,7 @@ namespace {
 screen_area room_for_window() {
     const screen_area work = work_area();
     const frame_sizes frame = window_frame();
-    return {work.x + frame.left, work.y + frame.top,
-            std::max(0, work.w - frame.left - frame.right),
+    return {work.x + frame.left, work.y + frame.top, std::max(0, work.w - frame.left - frame.right),
             std::max(0, work.h - frame.top - frame.bottom)};
 }
 

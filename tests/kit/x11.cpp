@@ -287,8 +287,8 @@ placement work_area_of_display() {
     int format = 0;
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
-    XGetWindowProperty(x.d, DefaultRootWindow(x.d), XInternAtom(x.d, "_NET_WORKAREA", False), 0,
-                       4, False, XA_CARDINAL, &type, &format, &count, &left, &data);
+    XGetWindowProperty(x.d, DefaultRootWindow(x.d), XInternAtom(x.d, "_NET_WORKAREA", False), 0, 4,
+                       False, XA_CARDINAL, &type, &format, &count, &left, &data);
     placement work{0, 0, DisplayWidth(x.d, DefaultScreen(x.d)),
                    DisplayHeight(x.d, DefaultScreen(x.d))};
     if (data && format == 32 && count == 4) {

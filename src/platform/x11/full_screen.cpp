@@ -123,8 +123,8 @@ std::vector<long> cardinals(Display* x, Window w, const char* name) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<long> values;
-    if (XGetWindowProperty(x, w, XInternAtom(x, name, False), 0, 1024, False, AnyPropertyType, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(x, w, XInternAtom(x, name, False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
         data && format == 32)
         values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
     if (data) XFree(data);
@@ -176,9 +176,9 @@ screen_area work_area() {
     std::size_t at = current.empty() ? 0 : 4 * static_cast<std::size_t>(current.front());
     if (at + 4 > areas.size()) at = 0;
     if (areas.size() < 4) return monitor;
-    const screen_area work = overlap(
-        monitor, {static_cast<int>(areas[at]), static_cast<int>(areas[at + 1]),
-                  static_cast<int>(areas[at + 2]), static_cast<int>(areas[at + 3])});
+    const screen_area work =
+        overlap(monitor, {static_cast<int>(areas[at]), static_cast<int>(areas[at + 1]),
+                          static_cast<int>(areas[at + 2]), static_cast<int>(areas[at + 3])});
     return work.w > 0 ? work : monitor;
 }
 
