@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -25,6 +26,10 @@ struct fit_case {
     std::vector<std::string> args;
     std::vector<std::pair<std::string, std::string>> variables;
     std::string said;  // how the line on stderr begins; empty: no line
+    // Monitors as xrandr --setmonitor takes them, the primary named with a star, and the
+    // primary's place: the window fits the part of the work area on it.
+    std::vector<std::string> monitors{};
+    placement primary{};
 };
 
 void PrintTo(const fit_case& c, std::ostream* out) {
@@ -41,7 +46,23 @@ const fit_case fit_cases[] = {
     {window_manager::openbox, {1920, 1080}, 0, {}, {{"GDK_SCALE", "2"}}, ""},
     {window_manager::icewm, {1366, 768}, 32, {"--scale", "1.5"}, {}, asked_too_large},
     {window_manager::icewm, {1920, 1080}, 0, {}, {{"GDK_SCALE", "2"}}, ""},
+    // Two monitors one above the other, the panel at the foot of the lower one: the work area
+    // runs over both, but the window opens on the upper, the primary one.
+    {window_manager::openbox,
+     {1024, 1536},
+     32,
+     {},
+     {{"GDK_SCALE", "2"}},
+     "",
+     {"*upper 1024/271x768/203+0+0 screen", "lower 1024/271x768/203+0+768 none"},
+     {0, 0, 1024, 768}},
 };
+
+placement overlap(const placement& a, const placement& b) {
+    const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    const int right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
 
 bool inside(const placement& p, const placement& area) {
     return p.x >= area.x && p.y >= area.y && p.x + p.w <= area.x + area.w &&
@@ -59,7 +80,7 @@ class fitted_window : public ::testing::TestWithParam<fit_case> {};
 
 TEST_P(fitted_window, lies_with_its_frame_inside_the_work_area_as_large_as_it_leaves_room_for) {
     const fit_case& c = GetParam();
-    private_display screen(c.manager, c.size);
+    private_display screen(c.manager, c.size, c.monitors);
     std::optional<bottom_panel> panel;
     if (c.panel_rows) panel.emplace(c.panel_rows);
     ASSERT_LE(work_area_of_display().y + work_area_of_display().h, c.size.h - c.panel_rows);
@@ -72,6 +93,7 @@ TEST_P(fitted_window, lies_with_its_frame_inside_the_work_area_as_large_as_it_le
     placement work;
     const bool fits = within([&] {
         work = work_area_of_display();
+        if (c.primary.w) work = overlap(work, c.primary);
         return viewable(w) && inside(frame_of(w), work);
     });
     const placement window = placement_of(w), frame = frame_of(w);
