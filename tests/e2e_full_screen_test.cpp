@@ -218,14 +218,14 @@ TEST(scaled_window, a_scale_the_screen_cannot_hold_becomes_the_largest_that_fits
     game_process game(launch{.args = {"--scale", "3"}});
     const unsigned long w = wait_for_window("Magic Bats", patience.count());
     ASSERT_NE(w, 0u);
-    // 1.8 times: as high as the screen.
-    EXPECT_TRUE(sized(w, 1440, 1080));
+    // 1.75 times: as high as the screen leaves room for below openbox's title bar.
+    EXPECT_TRUE(sized(w, 1400, 1050));
     send_close_request(w);
     EXPECT_EQ(game.wait_exit(), 0);
     EXPECT_EQ(game.errors(), "magicbats: a " + std::to_string(3 * picture_w) + " x " +
                                  std::to_string(3 * picture_h) +
                                  " window does not fit the 1920 x "
-                                 "1080 screen; using --scale 1.8\n");
+                                 "1080 screen; using --scale 1.75\n");
 }
 
 namespace {

@@ -38,10 +38,23 @@ TEST(view, full_screen_is_the_largest_picture_that_fits_with_its_proportions_cen
 TEST(view, a_window_scale_shrinks_to_the_largest_that_fits_the_screen) {
     const struct {
         int wanted, screen_w, screen_h, scale;
-    } cases[] = {{100, 1024, 768, 100},  {200, 1024, 768, 128},  {200, 1920, 1080, 180},
-                 {400, 1920, 1080, 180}, {150, 1920, 1080, 150}, {200, 1600, 1200, 200},
-                 {400, 2560, 1440, 240}, {400, 3840, 2160, 360}, {300, 3840, 2160, 300},
-                 {400, 3200, 2400, 400}, {100, 640, 480, 100},   {200, 1366, 768, 128}};
+    } cases[] = {{100, 1024, 768, 100},
+                 {200, 1024, 768, 128},
+                 {200, 1920, 1080, 180},
+                 {400, 1920, 1080, 180},
+                 {150, 1920, 1080, 150},
+                 {200, 1600, 1200, 200},
+                 {400, 2560, 1440, 240},
+                 {400, 3840, 2160, 360},
+                 {300, 3840, 2160, 300},
+                 {400, 3200, 2400, 400},
+                 {200, 1366, 768, 128},
+                 {150, 1366, 704, 117},
+                 {150, 1280, 656, 109},
+                 {100, 960, 516, 86},
+                 {100, 640, 480, 80},
+                 {200, 944, 485, 80},
+                 {100, 40, 30, min_fitted_scale}};
     for (const auto& c : cases) {
         EXPECT_EQ(fitting_scale(c.wanted, c.screen_w, c.screen_h), c.scale)
             << c.wanted << " on " << c.screen_w << " x " << c.screen_h;
@@ -58,7 +71,7 @@ TEST(view, a_window_scale_shrinks_to_the_largest_that_fits_the_screen) {
 }
 
 TEST(view, a_scale_of_hundredths_gives_a_window_of_whole_pixels_exactly_four_by_three) {
-    for (int scale = min_window_scale; scale <= max_window_scale; ++scale) {
+    for (int scale = min_fitted_scale; scale <= max_window_scale; ++scale) {
         const view v = window_view(scale);
         ASSERT_EQ(v.window_w * 3, v.window_h * 4) << scale;
         ASSERT_EQ(v.window_w * whole_scale, picture_w * scale) << scale;

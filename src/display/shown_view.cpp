@@ -77,20 +77,48 @@ void follow_monitor() {
 
 }  // namespace
 
-void open_first_view(display_choice choice) {
-    remember_choice = choice.remember;
-    const screen_area monitor = primary_monitor();
-    const int wanted = choice.scale
-                           ? choice.scale
-                           : std::clamp(desktop_scale(), min_window_scale, max_window_scale);
-    chosen_scale = fitting_scale(wanted, monitor.w, monitor.h);
-    if (choice.scale_asked && chosen_scale != wanted) {
+namespace {
+
+// The room a window has inside the work area once its frame is around it.
+screen_area room_for_window() {
+    const screen_area work = work_area();
+    const frame_sizes frame = window_frame();
+    return {work.x + frame.left, work.y + frame.top, std::max(0, work.w - frame.left - frame.right),
+            std::max(0, work.h - frame.top - frame.bottom)};
+}
+
+// One line on stderr when the window is not the one asked for: smaller than the picture, or an
+// asked scale that does not fit.
+void say_fitted(const display_choice& choice, int wanted, const screen_area& monitor,
+                const screen_area& room) {
+    const view fitted = window_view(chosen_scale);
+    if (chosen_scale < whole_scale && !choice.fullscreen) {
+        std::fprintf(stderr,
+                     "magicbats: the %s picture does not fit the %s left free on the screen; "
+                     "shown at %s in a %s window\n",
+                     size_text(picture_w, picture_h).c_str(), size_text(room.w, room.h).c_str(),
+                     scale_text(chosen_scale).c_str(),
+                     size_text(fitted.window_w, fitted.window_h).c_str());
+    } else if (choice.scale_asked && chosen_scale != wanted) {
         const view too_large = window_view(wanted);
         std::fprintf(stderr,
                      "magicbats: a %s window does not fit the %s screen; using --scale %s\n",
                      size_text(too_large.window_w, too_large.window_h).c_str(),
                      size_text(monitor.w, monitor.h).c_str(), scale_text(chosen_scale).c_str());
     }
+}
+
+}  // namespace
+
+void open_first_view(display_choice choice) {
+    remember_choice = choice.remember;
+    const screen_area monitor = primary_monitor();
+    const int wanted = choice.scale
+                           ? choice.scale
+                           : std::clamp(desktop_scale(), min_window_scale, max_window_scale);
+    const screen_area room = room_for_window();
+    chosen_scale = fitting_scale(wanted, room.w, room.h);
+    say_fitted(choice, wanted, monitor, room);
     if (choice.fullscreen) return open_view(fullscreen_view(monitor.w, monitor.h), monitor);
     open_view(window_view(chosen_scale));
 }

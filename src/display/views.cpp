@@ -46,7 +46,7 @@ view fullscreen_view(int screen_w, int screen_h) {
 int fitting_scale(int wanted, int screen_w, int screen_h) {
     const int widest = screen_w * whole_scale / picture_w,
               tallest = screen_h * whole_scale / picture_h;
-    return std::max(min_window_scale, std::min({wanted, widest, tallest}));
+    return std::max(min_fitted_scale, std::min({wanted, widest, tallest}));
 }
 
 // The picture exactly fills the window: a plain copy shows it.

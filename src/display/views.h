@@ -17,6 +17,8 @@ struct view {
 constexpr int whole_scale = 100;
 constexpr int min_window_scale = 100;
 constexpr int max_window_scale = 400;
+// Only a screen smaller than the picture shrinks the window below it, down to a tenth.
+constexpr int min_fitted_scale = 10;
 
 // "1", "1.5" or "1.25": a number from 1 to 4 with at most two decimals, nothing around it.
 std::optional<int> read_scale(std::string_view text);
@@ -27,7 +29,8 @@ std::string scale_text(int scale);
 view window_view(int scale);
 // The whole screen, the picture as large as fits with its proportions kept, centred.
 view fullscreen_view(int screen_w, int screen_h);
-// The largest window scale up to `wanted` that fits the screen, to the hundredth; 1 at the least.
+// The largest window scale up to `wanted` that fits the screen, to the hundredth: below 1 only
+// where the screen is smaller than the picture, min_fitted_scale at the least.
 int fitting_scale(int wanted, int screen_w, int screen_h);
 bool is_unscaled(const view& v);
 

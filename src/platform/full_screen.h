@@ -7,6 +7,17 @@
 // The monitor full screen starts on: the desktop's primary one (or its first, or the whole
 // desktop when it reports none).
 screen_area primary_monitor();
+// The part of the primary monitor a window may cover: the monitor less the panels the window
+// manager keeps clear, or the whole monitor where it keeps none.
+screen_area work_area();
+// What the window manager's frame adds on each side of the game's window.
+struct frame_sizes {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    bool operator==(const frame_sizes&) const = default;
+};
+// The frame the game's window gets, asked before the window is shown; none where no window
+// manager answers within a moment.
+frame_sizes window_frame();
 // The monitor full screen goes to from the window: the one under the window's centre.
 screen_area window_monitor();
 // Shows the window over that monitor, at its resolution and without a mode switch, and waits up

@@ -233,3 +233,87 @@ int window_maps::count() {
     }
     return count_;
 }
+
+bottom_panel::bottom_panel(int rows) : display_(open_display()) {
+    if (!display_) throw ::x_error("the display accepts no connection");
+    Display* d = static_cast<Display*>(display_);
+    const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
+    const Window panel =
+        XCreateSimpleWindow(d, DefaultRootWindow(d), 0, h - rows, w, rows, 0, 0, 0x404040);
+    // Where it asks to be, or a window manager places it as it would any window.
+    XSizeHints place{};
+    place.flags = USPosition | PPosition;
+    place.x = 0;
+    place.y = h - rows;
+    XSetWMNormalHints(d, panel, &place);
+    const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(d, panel, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+    // left, right, top, bottom, then the start and end of each: the bottom across the screen.
+    const long strut[12] = {0, 0, 0, rows, 0, 0, 0, 0, 0, 0, 0, w - 1};
+    XChangeProperty(d, panel, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+    XChangeProperty(d, panel, XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 4);
+    // A window manager that has only just announced itself may not yet look at new windows, and
+    // misses a panel mapped then: it is mapped again until the work area leaves its rows.
+    const auto clear = [&] {
+        const placement work = work_area_of_display();
+        return work.y + work.h <= h - rows;
+    };
+    bool taken = false;
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (!taken && std::chrono::steady_clock::now() < end) {
+        XUnmapWindow(d, panel);
+        XMapWindow(d, panel);
+        XSync(d, False);
+        taken = within(clear, std::chrono::milliseconds(500));
+    }
+    if (!taken) {
+        XCloseDisplay(d);
+        const placement work = work_area_of_display();
+        throw ::x_error("the window manager did not keep the panel's " + std::to_string(rows) +
+                        " rows clear: the work area is " + std::to_string(work.w) + " x " +
+                        std::to_string(work.h) + " at " + std::to_string(work.x) + ", " +
+                        std::to_string(work.y));
+    }
+}
+
+bottom_panel::~bottom_panel() { XCloseDisplay(static_cast<Display*>(display_)); }
+
+placement work_area_of_display() {
+    display x;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x.d, DefaultRootWindow(x.d), XInternAtom(x.d, "_NET_WORKAREA", False), 0, 4,
+                       False, XA_CARDINAL, &type, &format, &count, &left, &data);
+    placement work{0, 0, DisplayWidth(x.d, DefaultScreen(x.d)),
+                   DisplayHeight(x.d, DefaultScreen(x.d))};
+    if (data && format == 32 && count == 4) {
+        const auto* l = reinterpret_cast<const long*>(data);
+        work = {static_cast<int>(l[0]), static_cast<int>(l[1]), static_cast<int>(l[2]),
+                static_cast<int>(l[3])};
+    }
+    if (data) XFree(data);
+    return work;
+}
+
+placement frame_of(unsigned long window) {
+    display x;
+    Window top = window;
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x.d, top, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) break;
+        top = parent;
+    }
+    XWindowAttributes a{};
+    XGetWindowAttributes(x.d, top, &a);
+    x.check("reading the window's frame");
+    // The place and size of a top-level window leave out its border.
+    return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+}

@@ -71,3 +71,24 @@ class window_maps {
     unsigned long window_;
     int count_ = 0;
 };
+
+// A panel along the bottom of the screen, as a desktop's taskbar: a dock window that keeps
+// `rows` rows clear of other windows (_NET_WM_STRUT_PARTIAL), on a connection of its own, for
+// the life of the object. It waits for the window manager to take it into the work area.
+class bottom_panel {
+  public:
+    explicit bottom_panel(int rows);  // x_error if the display accepts none
+    ~bottom_panel();
+    bottom_panel(const bottom_panel&) = delete;
+    bottom_panel& operator=(const bottom_panel&) = delete;
+
+  private:
+    void* display_;
+};
+
+// The part of the screen the window manager leaves to windows (_NET_WORKAREA, its first
+// desktop); the whole screen where it says nothing.
+placement work_area_of_display();
+// The window manager's frame around a window: the top-level window that holds it; the window
+// itself where it has no frame.
+placement frame_of(unsigned long window);

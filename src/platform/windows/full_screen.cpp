@@ -36,6 +36,27 @@ screen_area window_monitor() {
     return area_of(MonitorFromWindow(win_get_window(), MONITOR_DEFAULTTONEAREST));
 }
 
+screen_area work_area() {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
+        return primary_monitor();
+    const RECT& r = info.rcWork;
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// The frame and title the window's style adds around its client area.
+frame_sizes window_frame() {
+    const HWND window = win_get_window();
+    RECT r{0, 0, 0, 0};
+    if (!window ||
+        !AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)), FALSE,
+                            static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE))))
+        return {};
+    return {static_cast<int>(-r.left), static_cast<int>(r.right), static_cast<int>(-r.top),
+            static_cast<int>(r.bottom)};
+}
+
 // The key's state as the system holds it, whichever window has the keyboard.
 bool fullscreen_key_down() { return (GetAsyncKeyState(VK_F11) & 0x8000) != 0; }
 

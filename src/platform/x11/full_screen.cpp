@@ -5,11 +5,14 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <allegro.h>
+#include <poll.h>
 #include <xalleg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -205,6 +208,99 @@ screen_area window_monitor() {
             if (holds(a, cx, cy)) return a;
     }
     return all.front();
+}
+
+namespace {
+
+// A root or window property of 32-bit values (CARDINALs, or a WINDOW); empty where there is none.
+std::vector<long> cardinals(Display* x, Window w, const char* name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(x, w, XInternAtom(x, name, False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && format == 32)
+        values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data) XFree(data);
+    return values;
+}
+
+screen_area overlap(const screen_area& a, const screen_area& b) {
+    const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    const int right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
+}
+
+std::optional<frame_sizes> frame_extents(Display* x, Window w) {
+    const std::vector<long> e = cardinals(x, w, "_NET_FRAME_EXTENTS");
+    if (e.size() != 4) return std::nullopt;
+    return frame_sizes{static_cast<int>(e[0]), static_cast<int>(e[1]), static_cast<int>(e[2]),
+                       static_cast<int>(e[3])};
+}
+
+// Where nothing has announced itself as the window manager, nobody would answer.
+bool window_manager_runs(Display* x) {
+    return !cardinals(x, DefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK").empty() ||
+           XGetSelectionOwner(x, XInternAtom(x, "WM_S0", False)) != None;
+}
+
+void ask_frame_extents(Display* x, Window w) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = XInternAtom(x, "_NET_REQUEST_FRAME_EXTENTS", False);
+    event.xclient.format = 32;
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(x);
+}
+
+}  // namespace
+
+// _NET_WORKAREA is one box per desktop over every monitor: the primary monitor's part of it.
+screen_area work_area() {
+    const connection x;
+    if (!x.get()) return {};
+    const std::vector<screen_area> all = monitors(x.get());
+    const screen_area monitor = all.empty() ? whole_screen(x.get()) : all.front();
+    const Window root = DefaultRootWindow(x.get());
+    const std::vector<long> areas = cardinals(x.get(), root, "_NET_WORKAREA");
+    const std::vector<long> current = cardinals(x.get(), root, "_NET_CURRENT_DESKTOP");
+    std::size_t at = current.empty() ? 0 : 4 * static_cast<std::size_t>(current.front());
+    if (at + 4 > areas.size()) at = 0;
+    if (areas.size() < 4) return monitor;
+    const screen_area work =
+        overlap(monitor, {static_cast<int>(areas[at]), static_cast<int>(areas[at + 1]),
+                          static_cast<int>(areas[at + 2]), static_cast<int>(areas[at + 3])});
+    return work.w > 0 ? work : monitor;
+}
+
+// The window manager sets _NET_FRAME_EXTENTS when asked, before the window is mapped; a window
+// manager that does not do so leaves the window unframed as far as the fit knows.
+frame_sizes window_frame() {
+    const connection x;
+    const Window w = _xwin.wm_window;
+    if (!x.get() || w == None || !window_manager_runs(x.get())) return {};
+    XSelectInput(x.get(), w, PropertyChangeMask);
+    if (const auto known = frame_extents(x.get(), w)) return *known;
+    ask_frame_extents(x.get(), w);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    pollfd ready{ConnectionNumber(x.get()), POLLIN, 0};
+    for (;;) {
+        while (XPending(x.get()) > 0) {
+            XEvent event;
+            XNextEvent(x.get(), &event);
+            if (event.type == PropertyNotify)
+                if (const auto told = frame_extents(x.get(), w)) return *told;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+    }
+    return frame_extents(x.get(), w).value_or(frame_sizes{});
 }
 
 // The window manager fills the monitor the window is on: the window goes there first, and the
