@@ -10,7 +10,6 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -37,12 +36,9 @@ int on_x_error(Display* d, XErrorEvent* e) {
 // about one in eight on this machine when a test opens them back to back), so a refusal is
 // tried again for up to two seconds.
 Display* open_display() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    Display* d = XOpenDisplay(nullptr);
-    while (!d && std::getenv("DISPLAY") && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        d = XOpenDisplay(nullptr);
-    }
+    Display* d = nullptr;
+    within([&] { return (d = XOpenDisplay(nullptr)) || !std::getenv("DISPLAY"); },
+           std::chrono::seconds(2));
     return d;
 }
 
@@ -101,16 +97,17 @@ bool xdotool(const std::string& args) {
 }
 
 unsigned long wait_for_window(const std::string& title, int timeout_ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     display x;
-    do {
-        const Window w = find_window(x.d, DefaultRootWindow(x.d), title);
-        // A window may vanish while the tree is walked; that is not this search's error.
-        x_error_text.clear();
-        if (w) return w;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < end);
-    return 0;
+    Window found = 0;
+    within(
+        [&] {
+            found = find_window(x.d, DefaultRootWindow(x.d), title);
+            // A window may vanish while the tree is walked; that is not this search's error.
+            x_error_text.clear();
+            return found != 0;
+        },
+        std::chrono::milliseconds(timeout_ms));
+    return found;
 }
 
 void send_close_request(unsigned long window) {
