@@ -4,6 +4,7 @@
 # the unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer; and the
 # painter on every architecture (cross-compiled, under qemu-user). With --quick: only the tests
 # without a display, the unit, end-to-end and desktop tests, once. Each step is printed first.
+# The Windows tests (label windows) need the Windows build and Wine: scripts/test-windows.sh.
 source "$(dirname "$0")/lib.sh"
 run() {
   echo "+ $*" >&2
@@ -17,7 +18,7 @@ if [ "${1:-}" = --quick ]; then
   run scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -L 'unit|e2e|desktop'
   exit
 fi
-run scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -LE nodisplay "$@"
+run scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -LE 'nodisplay|windows' "$@"
 cmake --preset sanitize >/dev/null
 cmake --build build-sanitize -j"$(nproc)" --target unit_tests
 run scripts/with-xvfb.sh ctest --test-dir build-sanitize --output-on-failure -L unit

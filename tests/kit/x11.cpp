@@ -230,3 +230,28 @@ int window_maps::count() {
     }
     return count_;
 }
+
+focus_changes::focus_changes(unsigned long window) : display_(open_display()), window_(window) {
+    if (!display_) throw ::x_error("the display accepts no connection");
+    Display* d = static_cast<Display*>(display_);
+    XSelectInput(d, window_, FocusChangeMask);
+    XSync(d, False);
+}
+
+focus_changes::~focus_changes() { XCloseDisplay(static_cast<Display*>(display_)); }
+
+bool focus_changes::lost_and_back() {
+    Display* d = static_cast<Display*>(display_);
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        // A grab's focus events (the window manager's keys) are no change of the focus.
+        if (event.xfocus.window != window_ || event.xfocus.mode == NotifyGrab ||
+            event.xfocus.mode == NotifyUngrab || event.xfocus.detail == NotifyPointer)
+            continue;
+        if (event.type == FocusOut) lost_ = true;
+        focused_ = event.type == FocusIn;
+    }
+    return lost_ && focused_;
+}
