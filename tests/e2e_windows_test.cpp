@@ -69,6 +69,19 @@ bool lit_under_pointer(unsigned long window, const button_place& b,
         wine_patience);
 }
 
+// After a switch the game keeps the pointer over the same spot of the picture, so the button
+// under it can show lit before any move has reached the game: the pointer goes off the buttons
+// first, until the button shows plain, and then onto it.
+bool lit_after_a_move(unsigned long window, const button_place& b, const shown_at& s) {
+    return within(
+               [&] {
+                   point(window, off_buttons_x, off_buttons_y, s);
+                   return showing(window, b.plain, b.x, b.y, s);
+               },
+               wine_patience) &&
+           lit_under_pointer(window, b, s);
+}
+
 bool menu_shown(unsigned long window) {
     return within(
         [&] {
@@ -270,10 +283,10 @@ TEST(windows, full_screen_and_f11_both_ways_with_the_pointer_mapped) {
         << "in full screen the pointer over Exit did not light it";
     ASSERT_TRUE(switched_to(w, [&] { return sized_as(w, window_w, window_h); }))
         << "F11: no 800 x 600 window, " << where(w);
-    ASSERT_TRUE(lit_under_pointer(w, exit_button)) << "after F11 Exit never lit";
+    ASSERT_TRUE(lit_after_a_move(w, exit_button, unscaled_window)) << "after F11 Exit never lit";
     ASSERT_TRUE(switched_to(w, [&] { return placement_of(w) == whole_screen; }))
         << "F11 again: the window is at " << where(w);
-    ASSERT_TRUE(lit_under_pointer(w, exit_button, full_screen))
+    ASSERT_TRUE(lit_after_a_move(w, exit_button, full_screen))
         << "in full screen again Exit did not light";
     xdotool("click 1");
     EXPECT_EQ(run.game.end_status(), 0) << "Exit in full screen ended it";
