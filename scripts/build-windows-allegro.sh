@@ -10,9 +10,7 @@
 # source checksum, the options and the patches; the Wine check then runs only with --check.
 #
 #   build-windows-allegro.sh [--check]
-set -euo pipefail
-cd "$(dirname "$0")/.."
-top=$PWD
+source "$(dirname "$0")/lib.sh"
 
 check=0
 case "${1:-}" in
@@ -191,9 +189,7 @@ EOF
 "$triplet-gcc-posix" -O2 -Wall -o "$smoke/smoke.exe" "$smoke/smoke.c" -static $(link_flags)
 echo "link flags: -static $(link_flags)"
 
-wineprefix=$(mktemp -d)
-trap 'WINEPREFIX=$wineprefix wineserver -k 2>/dev/null || true; rm -rf "$wineprefix"' EXIT
-export WINEPREFIX=$wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine_scratch
 status=0
 "$top/scripts/with-xvfb.sh" bash -c '
   begun=$SECONDS

@@ -10,9 +10,7 @@
 #
 # Each step is kept and skipped when its inputs are unchanged; scripts/test-windows.sh tests it
 # all under Wine.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-top=$PWD
+source "$(dirname "$0")/lib.sh"
 work=$top/build/windows
 triplet=x86_64-w64-mingw32
 begun=$SECONDS

@@ -12,6 +12,18 @@ dev_build() {
   scripts/build.sh "$@" >/dev/null
 }
 
+# A fresh Wine prefix for what the script starts under Wine, in a scratch folder ($scratch) that
+# goes, its wineserver ended first, however the script ends. Wine is quiet, asks for neither Mono
+# nor Gecko, writes no menu entries or icons, and has a HOME in the folder: nothing of the user's
+# is read or written. wineboot makes the prefix when the script first starts a Wine program.
+wine_scratch() {
+  scratch=$(mktemp -d)
+  mkdir "$scratch/home"
+  export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all HOME=$scratch/home \
+    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; rm -rf "$scratch"' EXIT
+}
+
 # The measurements' summaries, awk functions to put before a program: med(list, fmt), the median
 # of a list of numbers with their range; ratios(key), the median of key's figure in each run
 # over that run's floor (the arrays ratio, of "run:figure" items, and floor, by run).

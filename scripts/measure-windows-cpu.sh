@@ -7,20 +7,11 @@
 # those cores.
 #
 # A measurement, not a test. Run scripts/build-windows.sh first.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-top=$PWD
+source "$(dirname "$0")/lib.sh"
 [ -x build/magicbats ] && [ -d build/windows/stage ] || { echo "build the game and scripts/build-windows.sh first" >&2; exit 2; }
 pin=()
 [ -n "${PIN:-}" ] && pin=(taskset -c "$PIN")
-scratch=$(mktemp -d)
-export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+wine_scratch
 release=$(ls -d "$top"/build/windows/stage/magicbats-*-windows-x64 | head -1)
 SCRATCH=$scratch RELEASE=$release NATIVE=$top/build RUNS=${RUNS:-3} SAMPLE_SECONDS=${SAMPLE_SECONDS:-10} \
   "${pin[@]}" scripts/with-xvfb.sh bash <<'SCRIPT'

@@ -5,6 +5,7 @@
 # painter on every architecture (cross-compiled, under qemu-user). The tests under real
 # compositors are scripts/test-compositors.sh's. With --quick: only the tests
 # without a display, the unit, end-to-end and desktop tests, once. Each step is printed first.
+# The Windows tests (label windows) need the Windows build and Wine: scripts/test-windows.sh.
 source "$(dirname "$0")/lib.sh"
 run() {
   echo "+ $*" >&2
@@ -18,7 +19,7 @@ if [ "${1:-}" = --quick ]; then
   run scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -L 'unit|e2e|desktop'
   exit
 fi
-run scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -LE 'nodisplay|compositor' "$@"
+run scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -LE 'nodisplay|compositor|windows' "$@"
 cmake --preset sanitize >/dev/null
 cmake --build build-sanitize -j"$(nproc)" --target unit_tests
 run scripts/with-xvfb.sh ctest --test-dir build-sanitize --output-on-failure -L unit

@@ -5,10 +5,7 @@
 // package build.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +15,7 @@
 #include <string>
 
 #include "game_process.h"
+#include "open_counter.h"
 #include "private_display.h"
 #include "window_picture.h"
 #include "x11.h"
@@ -82,46 +80,6 @@ TEST(desktop, a_window_destroyed_by_another_client_ends_it_with_one_line_and_sta
 }
 
 namespace {
-
-// Counts the opens of files in a folder, as the kernel reports them.
-class open_counter {
-  public:
-    explicit open_counter(const fs::path& folder) {
-        inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
-    }
-    ~open_counter() { close(fd_); }
-    // The opens seen within span; with stop_at_first, returns at the first.
-    int count(std::chrono::milliseconds span, bool stop_at_first = false) {
-        const auto end = std::chrono::steady_clock::now() + span;
-        int opens = 0;
-        for (auto now = std::chrono::steady_clock::now(); now < end;
-             now = std::chrono::steady_clock::now()) {
-            pollfd ready{fd_, POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
-            if (poll(&ready, 1, static_cast<int>(left.count()) + 1) != 1) continue;
-            alignas(inotify_event) char events[4096];
-            const ssize_t got = read(fd_, events, sizeof events);
-            for (ssize_t at = 0; at < got;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-                opens += (e->mask & IN_OPEN) != 0;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            }
-            if (stop_at_first && opens > 0) break;
-        }
-        return opens;
-    }
-    // Waits, up to timeout, for 300 ms without an open: a frame begun before a pause ends.
-    bool quiet(std::chrono::milliseconds timeout) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            if (count(300ms, true) == 0) return true;
-        }
-        return false;
-    }
-
-  private:
-    int fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-};
 
 // The game under openbox in a folder of its own, its picture opens counted; the display comes
 // first and goes last.

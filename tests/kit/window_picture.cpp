@@ -35,11 +35,13 @@ image picture_on(unsigned long window, const shown_at& s, int x, int y, int w, i
     return out;
 }
 
-bool shows(unsigned long window, const std::string& file, int x, int y, const shown_at& s) {
+bool showing(unsigned long window, const std::string& file, int x, int y, const shown_at& s) {
     const image expected = painted(file);
-    return within([&] {
-        return match(picture_on(window, s, x, y, expected.w, expected.h), expected, 0, 0) == 1.0;
-    });
+    return match(picture_on(window, s, x, y, expected.w, expected.h), expected, 0, 0) == 1.0;
+}
+
+bool shows(unsigned long window, const std::string& file, int x, int y, const shown_at& s) {
+    return within([&] { return showing(window, file, x, y, s); });
 }
 
 bool shows_plain(unsigned long window, const button_place& b, const shown_at& s) {
@@ -58,24 +60,27 @@ bool wizard_in(const image& shot, int row) {
     return false;
 }
 
+bool wizard_showing(unsigned long window, int row, const shown_at& s) {
+    return wizard_in(picture_on(window, s, 0, 0, window_w, window_h), row);
+}
+
 bool wizard_at(unsigned long window, int row, const shown_at& s) {
-    return within(
-        [&] { return wizard_in(picture_on(window, s, 0, 0, picture_w, picture_h), row); });
+    return within([&] { return wizard_showing(window, row, s); });
+}
+
+bool ball_showing(unsigned long window, int row, const shown_at& s) {
+    const image strip = picture_on(window, s, 0, row, picture_w, ball_side);
+    for (int frame = 1; frame <= ball_frames.frames; ++frame) {
+        const image ball = painted(frame_file(ball_frames, frame));
+        for (int x = launch_x; x + ball.w <= picture_w; ++x) {
+            if (match(strip, ball, x, 0) == 1.0) return true;
+        }
+    }
+    return false;
 }
 
 bool ball_in_flight(unsigned long window, int row, const shown_at& s) {
-    std::vector<image> balls;
-    for (int frame = 1; frame <= ball_frames.frames; ++frame)
-        balls.push_back(painted(frame_file(ball_frames, frame)));
-    return within([&] {
-        const image strip = picture_on(window, s, 0, row, picture_w, ball_side);
-        for (const image& ball : balls) {
-            for (int x = launch_x; x + ball.w <= picture_w; ++x) {
-                if (match(strip, ball, x, 0) == 1.0) return true;
-            }
-        }
-        return false;
-    });
+    return within([&] { return ball_showing(window, row, s); });
 }
 
 image menu_picture() {

@@ -50,6 +50,12 @@ bool wizard_at(unsigned long window, int row, const shown_at& s = unscaled_windo
 // A ball whole anywhere along its row, right of the launch point.
 bool ball_in_flight(unsigned long window, int row, const shown_at& s = unscaled_window);
 
+// The same three checks at this moment, without waiting, for a test that waits its own way.
+bool showing(unsigned long window, const std::string& file, int x, int y,
+             const shown_at& s = unscaled_window);
+bool wizard_showing(unsigned long window, int row, const shown_at& s = unscaled_window);
+bool ball_showing(unsigned long window, int row, const shown_at& s = unscaled_window);
+
 // The menu with neither button lit, as the game composes it.
 image menu_picture();
 // How many window pixels differ from the menu scaled into its place, black bars around it: inside

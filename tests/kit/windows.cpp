@@ -1,7 +1,7 @@
 // The tests' window helpers on Windows, run under Wine: the pointer is moved with the real
 // xdotool on the X display, the buttons and keys are the system's own input (SendInput), the
 // pixels those GDI shows on the window. Only what the unit tests use; the tests of the binary are
-// shell scripts that drive Wine with xdotool.
+// native ones that drive Wine from outside (e2e_windows_test.cpp).
 
 #include <windows.h>
 
@@ -11,8 +11,8 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
+#include "wait.h"
 #include "x11.h"
 
 namespace {
@@ -64,18 +64,18 @@ bool run_xdotool(const std::string& args) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     const std::string seen = temporary.windows + name;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        if (FILE* f = std::fopen(seen.c_str(), "r")) {
-            int status = -1;
-            const bool read = std::fscanf(f, "%d", &status) == 1;
+    int status = -1;
+    const bool ended = within(
+        [&] {
+            FILE* f = std::fopen(seen.c_str(), "r");
+            if (!f) return false;
+            if (std::fscanf(f, "%d", &status) != 1) status = -1;
             std::fclose(f);
             std::remove(seen.c_str());
-            return read && status == 0;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+            return true;
+        },
+        std::chrono::seconds(5));
+    return ended && status == 0;
 }
 
 void press_button(int button, bool down) {
@@ -143,13 +143,10 @@ bool xdotool(const std::string& args) {
 }
 
 unsigned long wait_for_window(const std::string& title, int timeout_ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    do {
-        if (const HWND w = FindWindowA(nullptr, title.c_str()))
-            return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(w));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < end);
-    return 0;
+    HWND found = nullptr;
+    within([&] { return (found = FindWindowA(nullptr, title.c_str())) != nullptr; },
+           std::chrono::milliseconds(timeout_ms));
+    return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(found));
 }
 
 // What the close button sends.

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -37,12 +36,9 @@ int on_x_error(Display* d, XErrorEvent* e) {
 // about one in eight on this machine when a test opens them back to back), so a refusal is
 // tried again for up to two seconds.
 Display* open_display() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    Display* d = XOpenDisplay(nullptr);
-    while (!d && std::getenv("DISPLAY") && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        d = XOpenDisplay(nullptr);
-    }
+    Display* d = nullptr;
+    within([&] { return (d = XOpenDisplay(nullptr)) || !std::getenv("DISPLAY"); },
+           std::chrono::seconds(2));
     return d;
 }
 
@@ -101,16 +97,17 @@ bool xdotool(const std::string& args) {
 }
 
 unsigned long wait_for_window(const std::string& title, int timeout_ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     display x;
-    do {
-        const Window w = find_window(x.d, DefaultRootWindow(x.d), title);
-        // A window may vanish while the tree is walked; that is not this search's error.
-        x_error_text.clear();
-        if (w) return w;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < end);
-    return 0;
+    Window found = 0;
+    within(
+        [&] {
+            found = find_window(x.d, DefaultRootWindow(x.d), title);
+            // A window may vanish while the tree is walked; that is not this search's error.
+            x_error_text.clear();
+            return found != 0;
+        },
+        std::chrono::milliseconds(timeout_ms));
+    return found;
 }
 
 void send_close_request(unsigned long window) {
@@ -316,4 +313,29 @@ placement frame_of(unsigned long window) {
     x.check("reading the window's frame");
     // The place and size of a top-level window leave out its border.
     return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+}
+
+focus_changes::focus_changes(unsigned long window) : display_(open_display()), window_(window) {
+    if (!display_) throw ::x_error("the display accepts no connection");
+    Display* d = static_cast<Display*>(display_);
+    XSelectInput(d, window_, FocusChangeMask);
+    XSync(d, False);
+}
+
+focus_changes::~focus_changes() { XCloseDisplay(static_cast<Display*>(display_)); }
+
+bool focus_changes::lost_and_back() {
+    Display* d = static_cast<Display*>(display_);
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        // A grab's focus events (the window manager's keys) are no change of the focus.
+        if (event.xfocus.window != window_ || event.xfocus.mode == NotifyGrab ||
+            event.xfocus.mode == NotifyUngrab || event.xfocus.detail == NotifyPointer)
+            continue;
+        if (event.type == FocusOut) lost_ = true;
+        focused_ = event.type == FocusIn;
+    }
+    return lost_ && focused_;
 }

@@ -92,3 +92,20 @@ placement work_area_of_display();
 // The window manager's frame around a window: the top-level window that holds it; the window
 // itself where it has no frame.
 placement frame_of(unsigned long window);
+
+// The keyboard focus of a window as another client sees it: whether it went away and came back
+// since the watch began.
+class focus_changes {
+  public:
+    explicit focus_changes(unsigned long window);  // x_error if the display accepts none
+    ~focus_changes();
+    focus_changes(const focus_changes&) = delete;
+    focus_changes& operator=(const focus_changes&) = delete;
+    // The window had the focus taken away and has it again now.
+    bool lost_and_back();
+
+  private:
+    void* display_;
+    unsigned long window_;
+    bool lost_ = false, focused_ = false;
+};
