@@ -42,7 +42,7 @@ std::string where(unsigned long window) {
 const placement whole_screen{0, 0, windows_screen.w, windows_screen.h};
 // Full screen shows the picture at 2.4 times over the whole screen; --scale 2 at twice its size.
 const shown_at full_screen{0, 0, windows_screen.w, windows_screen.h};
-const shown_at scaled_twice{0, 0, 2 * window_w, 2 * window_h};
+const shown_at scaled_twice{0, 0, 2 * picture_w, 2 * picture_h};
 
 bool comes_to(unsigned long window, const placement& p) {
     return within([&] { return placement_of(window) == p; }, wine_patience);
@@ -281,7 +281,7 @@ TEST(windows, full_screen_and_f11_both_ways_with_the_pointer_mapped) {
     ASSERT_TRUE(comes_to(w, whole_screen)) << "--fullscreen: the window is at " << where(w);
     ASSERT_TRUE(lit_under_pointer(w, exit_button, full_screen))
         << "in full screen the pointer over Exit did not light it";
-    ASSERT_TRUE(switched_to(w, [&] { return sized_as(w, window_w, window_h); }))
+    ASSERT_TRUE(switched_to(w, [&] { return sized_as(w, picture_w, picture_h); }))
         << "F11: no 800 x 600 window, " << where(w);
     ASSERT_TRUE(lit_after_a_move(w, exit_button, unscaled_window)) << "after F11 Exit never lit";
     ASSERT_TRUE(switched_to(w, [&] { return placement_of(w) == whole_screen; }))

@@ -61,7 +61,7 @@ bool wizard_in(const image& shot, int row) {
 }
 
 bool wizard_showing(unsigned long window, int row, const shown_at& s) {
-    return wizard_in(picture_on(window, s, 0, 0, window_w, window_h), row);
+    return wizard_in(picture_on(window, s, 0, 0, picture_w, picture_h), row);
 }
 
 bool wizard_at(unsigned long window, int row, const shown_at& s) {
