@@ -130,7 +130,7 @@ unsigned long pointed_window() {
 
 // F11, and the window again once it covers the screen.
 unsigned long switched_to_full_screen(unsigned long w) {
-    xdotool("key F11");
+    if (!key_to(w, "F11")) return 0;
     if (!within([&] { return placement_of(w) == screen_of_display(); })) return 0;
     return pointed_window();
 }
@@ -289,8 +289,8 @@ TEST(desktop_window, a_failure_shows_its_message_in_a_window_of_the_games_own_un
         const char* what;
         void (*close)(unsigned long window);
     } ways[] = {
-        {"Enter", [](unsigned long) { xdotool("key Return"); }},
-        {"Escape", [](unsigned long) { xdotool("key Escape"); }},
+        {"Enter", [](unsigned long w) { key_to(w, "Return"); }},
+        {"Escape", [](unsigned long w) { key_to(w, "Escape"); }},
         {"a click on OK",
          [](unsigned long w) {
              const placement p = placement_of(w);
