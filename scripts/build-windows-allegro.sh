@@ -29,22 +29,8 @@ prefix=$work/allegro
 stamp=$prefix/.stamp
 patches=("$top"/windows/allegro-patches/*.patch)
 
-# --- Debian packages, installed only when missing (as scripts/setup.sh does) ---------------------
-# wine64 alone runs 64-bit programs; "wine" brings the wine, wineboot and wineserver commands.
-needed=(g++-mingw-w64-x86-64-posix cmake make dpkg-dev patch pkg-config wine wine64 xvfb xauth
-  x11-utils ca-certificates)
-missing=()
-for p in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "installing Debian packages: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
-fi
+# --- Debian packages, installed only when missing ----------------------------------------------
+scripts/setup.sh allegro-windows
 
 # Allegro's CMake options: the library and jpgalleg only, static, nothing else to build.
 cmake_options=(-DCMAKE_BUILD_TYPE=Release -DSHARED=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off

@@ -9,7 +9,8 @@ run() {
   echo "+ $*" >&2
   "$@"
 }
-scripts/setup.sh test
+# The quick run needs neither the cross compilers nor qemu-user: only the painter's check does.
+if [ "${1:-}" = --quick ]; then scripts/setup.sh test; else scripts/setup.sh test painter; fi
 cmake --preset dev >/dev/null
 cmake --build build -j"$(nproc)"
 run env -u DISPLAY ctest --test-dir build --output-on-failure -L nodisplay
