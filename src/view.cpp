@@ -180,8 +180,8 @@ byte_lanes shuffle_bytes(byte_lanes bytes, byte_lanes pick) {
 // Each block's four source pixels and the four after the first of them, shuffled into the
 // block's 16 bytes, then blended by its weights as blend_rows does.
 template <typename block>
-BYTE_SHUFFLES void scale_in_blocks(const block* blocks, std::size_t count,
-                                   const std::uint32_t* in, std::uint32_t* out) {
+BYTE_SHUFFLES void scale_in_blocks(const block* blocks, std::size_t count, const std::uint32_t* in,
+                                   std::uint32_t* out) {
     const auto* source = reinterpret_cast<const std::uint8_t*>(in);
     auto* to = reinterpret_cast<std::uint8_t*>(out);
     for (std::size_t n = 0; n < count; ++n, to += 16) {

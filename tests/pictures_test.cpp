@@ -146,7 +146,8 @@ TEST(picture_folder, without_data_here_the_installed_folder_is_read_and_without_
         temp_folder elsewhere("folder");
         inside_folder inside(elsewhere.path());
         choose_picture_folder(build_pictures.string());
-        EXPECT_EQ(picture_path("Data\\ember1.bmp"), (build_pictures / "ember1.bmp").generic_string());
+        EXPECT_EQ(picture_path("Data\\ember1.bmp"),
+                  (build_pictures / "ember1.bmp").generic_string());
         EXPECT_EQ(load_picture("Data\\ember1.bmp")->w, wizard_w);
         const fs::path missing = elsewhere.path() / "installed";
         EXPECT_EQ(thrown<picture_error>([&] { choose_picture_folder(missing.string()); }),
