@@ -2,6 +2,7 @@
 # Runs the package's autopkgtest (debian/tests) with autopkgtest's null runner, on the source and
 # binary packages scripts/package.sh built: they are installed on this machine itself, so it runs
 # as root, as CI does. The log is kept in build/package/autopkgtest/.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 if [ "$(id -u)" -ne 0 ]; then
   echo "$0: the null runner installs the packages on this machine: run it as root" >&2

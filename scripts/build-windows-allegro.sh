@@ -63,7 +63,10 @@ fetch_source() {
   mirror=$(grep -hsv '^[[:space:]]*#' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
     /etc/apt/sources.list.d/*.sources | grep -oE 'https?://[^ ]*/debian/?( |$)' | head -1 | tr -d ' ') || true
   suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  [ -n "$mirror" ] && [ -n "$suite" ] || { echo "no Debian mirror or suite found in /etc/apt" >&2; exit 1; }
+  if [ -z "$mirror" ] || [ -z "$suite" ]; then
+    echo "no Debian mirror or suite found in /etc/apt" >&2
+    exit 1
+  fi
   rm -rf "$apt"
   mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$apt/download"
   touch "$apt/status"
@@ -79,8 +82,9 @@ fetch_source() {
   # needed, so a failure here is judged by what arrived.
   (cd "$apt/download" && apt-get "${options[@]}" source --download-only "$source_package" >/dev/null 2>&1) ||
     echo "apt-get source did not fetch everything (the build needs only the .dsc and the upstream tarball)"
-  dsc=$(ls "$apt"/download/"${source_package}"_*.dsc 2>/dev/null | head -1)
-  [ -n "$dsc" ] || { echo "no .dsc for $source_package came through" >&2; exit 1; }
+  local dscs=("$apt"/download/"${source_package}"_*.dsc)
+  dsc=${dscs[0]}
+  [ -f "$dsc" ] || { echo "no .dsc for $source_package came through" >&2; exit 1; }
   local dsc_version
   dsc_version=$(sed -n 's/^Version: //p' "$dsc")
   case "$dsc_version" in
@@ -123,6 +127,7 @@ build() {
   local name pc_version
   pc_version=$(sed -n 's/^set(ALLEGRO_VERSION \([0-9.]*\))$/\1/p' "$src/CMakeLists.txt")
   for name in allegro jpgalleg; do
+    # shellcheck disable=SC2016  # ${prefix} is pkg-config's own variable, written as it is
     sed -e "s|@prefix@|$prefix|" -e 's|@libdir@|${prefix}/lib|' -e 's|@includedir@|${prefix}/include|' \
       -e "s|@ALLEGRO_VERSION@|$pc_version|" -e 's|@lib_type@@lib_linkage@||' \
       -e "s|^Cflags: \(.*\)|Cflags: \1 -DALLEGRO_STATICLINK|" \
@@ -181,6 +186,7 @@ wineprefix=$(mktemp -d)
 trap 'WINEPREFIX=$wineprefix wineserver -k 2>/dev/null || true; rm -rf "$wineprefix"' EXIT
 export WINEPREFIX=$wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 status=0
+# shellcheck disable=SC2016  # a script for the shell on the display, expanded there
 "$top/scripts/with-xvfb.sh" bash -c '
   begun=$SECONDS
   wineboot -i >/dev/null 2>&1

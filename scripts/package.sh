@@ -4,6 +4,7 @@
 # checks the source and every binary package and must have nothing at all to say, down to
 # pedantic notes. Installs its build dependencies first; every run starts from an empty
 # build/package/.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 scripts/setup.sh package
 version=$(dpkg-parsechangelog -S Version)

@@ -8,6 +8,7 @@
 #   cross     the test set, and the arm64 and s390x cross compilers and qemu-user
 #   windows   the test set, and mingw-w64, Wine, NSIS and GoogleTest's source for Windows
 #   allegro-windows   mingw-w64, Wine and what else builds and checks Allegro for Windows
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev

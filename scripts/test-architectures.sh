@@ -7,6 +7,7 @@
 #
 # Each architecture's packages are unpacked into build/cross/ARCH/sysroot (kept for the next
 # run) through a private apt configuration: the machine's dpkg architectures stay as they are.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 scripts/setup.sh cross
 
@@ -46,13 +47,15 @@ make_sysroot() {
     mkdir -p "$sysroot"
     for deb in "$apt"/archives/*.deb; do dpkg-deb -x "$deb" "$sysroot"; done
     echo "$wanted" >"$stamp"
-    echo "$arch: sysroot of $(ls "$apt"/archives/*.deb | wc -l) packages ($(du -sh "$sysroot" | cut -f1)) in $((SECONDS - begun)) s"
+    local debs=("$apt"/archives/*.deb)
+    echo "$arch: sysroot of ${#debs[@]} packages ($(du -sh "$sysroot" | cut -f1)) in $((SECONDS - begun)) s"
     rm -rf "$apt"
 }
 
 # The game itself from its build folder: its menu shows Exit lit under the pointer, exactly as
 # painted, and a click on Exit ends it with status 0. The emulator is slow: a minute to show it.
 game_shows_its_menu_and_exits() {
+    # shellcheck disable=SC2016  # a script for the shell on the display, expanded there
     "$top/scripts/with-xvfb.sh" bash -c 'set -euo pipefail
         . "$1/tests/window_check.sh"
         load_layout "$1"

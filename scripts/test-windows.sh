@@ -21,6 +21,7 @@ if [ "${1:-}" != --on-display ]; then
   scripts/build-windows.sh
   scratch=$(mktemp -d)
   export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # shellcheck disable=SC2317  # run by the EXIT trap
   cleanup() {
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true

@@ -4,6 +4,7 @@
 # the unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer; and the
 # painter on every architecture (cross-compiled, under qemu-user). With --quick: only the tests
 # without a display, the unit, end-to-end and desktop tests, once. Each step is printed first.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 run() {
   echo "+ $*" >&2
