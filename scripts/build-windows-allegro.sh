@@ -27,22 +27,8 @@ prefix=$work/allegro
 stamp=$prefix/.stamp
 patches=("$top"/windows/allegro-patches/*.patch)
 
-# --- Debian packages, installed only when missing (as scripts/setup.sh does) ---------------------
-# wine64 alone runs 64-bit programs; "wine" brings the wine, wineboot and wineserver commands.
-needed=(g++-mingw-w64-x86-64-posix cmake make dpkg-dev patch pkg-config wine wine64 xvfb xauth
-  x11-utils ca-certificates)
-missing=()
-for p in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "installing Debian packages: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
-fi
+# --- Debian packages, installed only when missing ----------------------------------------------
+scripts/setup.sh allegro-windows
 
 # Allegro's CMake options: the library and jpgalleg only, static, nothing else to build.
 cmake_options=(-DCMAKE_BUILD_TYPE=Release -DSHARED=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off
@@ -75,7 +61,10 @@ fetch_source() {
   mirror=$(grep -hsv '^[[:space:]]*#' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
     /etc/apt/sources.list.d/*.sources | grep -oE 'https?://[^ ]*/debian/?( |$)' | head -1 | tr -d ' ') || true
   suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  [ -n "$mirror" ] && [ -n "$suite" ] || { echo "no Debian mirror or suite found in /etc/apt" >&2; exit 1; }
+  if [ -z "$mirror" ] || [ -z "$suite" ]; then
+    echo "no Debian mirror or suite found in /etc/apt" >&2
+    exit 1
+  fi
   rm -rf "$apt"
   mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$apt/download"
   touch "$apt/status"
@@ -91,8 +80,9 @@ fetch_source() {
   # needed, so a failure here is judged by what arrived.
   (cd "$apt/download" && apt-get "${options[@]}" source --download-only "$source_package" >/dev/null 2>&1) ||
     echo "apt-get source did not fetch everything (the build needs only the .dsc and the upstream tarball)"
-  dsc=$(ls "$apt"/download/"${source_package}"_*.dsc 2>/dev/null | head -1)
-  [ -n "$dsc" ] || { echo "no .dsc for $source_package came through" >&2; exit 1; }
+  local dscs=("$apt"/download/"${source_package}"_*.dsc)
+  dsc=${dscs[0]}
+  [ -f "$dsc" ] || { echo "no .dsc for $source_package came through" >&2; exit 1; }
   local dsc_version
   dsc_version=$(sed -n 's/^Version: //p' "$dsc")
   case "$dsc_version" in
@@ -135,6 +125,7 @@ build() {
   local name pc_version
   pc_version=$(sed -n 's/^set(ALLEGRO_VERSION \([0-9.]*\))$/\1/p' "$src/CMakeLists.txt")
   for name in allegro jpgalleg; do
+    # shellcheck disable=SC2016  # ${prefix} is pkg-config's own variable, written as it is
     sed -e "s|@prefix@|$prefix|" -e 's|@libdir@|${prefix}/lib|' -e 's|@includedir@|${prefix}/include|' \
       -e "s|@ALLEGRO_VERSION@|$pc_version|" -e 's|@lib_type@@lib_linkage@||' \
       -e "s|^Cflags: \(.*\)|Cflags: \1 -DALLEGRO_STATICLINK|" \
@@ -191,6 +182,7 @@ echo "link flags: -static $(link_flags)"
 
 wine_scratch
 status=0
+# shellcheck disable=SC2016  # a script for the shell on the display, expanded there
 "$top/scripts/with-xvfb.sh" bash -c '
   begun=$SECONDS
   wineboot -i >/dev/null 2>&1

@@ -3,8 +3,9 @@
 # compilers for arm64, armhf, i386, ppc64el and s390x (contraction allowed) and runs each under
 # qemu-user; natively with fused multiply-add and contraction allowed, and at -O0 and -O3. Every
 # picture and icon each build paints is compared with the native -O2 build's (cmp).
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
-scripts/setup.sh test
+scripts/setup.sh painter
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP

@@ -2,6 +2,7 @@
 # Checks that every place stating the version states debian/changelog's: the game's --version,
 # the newest release of the AppStream metadata and the README.
 # Usage: check-version.sh GAME_COMMAND... (the game, after an emulator for a cross build)
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 game=("$@")
 version=$(sed -n '1s/^magicbats (\([^)]*\)).*/\1/p' debian/changelog)

@@ -1,7 +1,9 @@
+# shellcheck shell=bash
 # The opening every script shares, sourced first thing: strict mode, and the project's top folder
 # (in $top) as the working directory, wherever the script was started from.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck disable=SC2034  # for the scripts that source this
 top=$PWD
 
 # What the measurements and the developer commands start with: the test set of packages, the
@@ -27,6 +29,7 @@ wine_scratch() {
 # The measurements' summaries, awk functions to put before a program: med(list, fmt), the median
 # of a list of numbers with their range; ratios(key), the median of key's figure in each run
 # over that run's floor (the arrays ratio, of "run:figure" items, and floor, by run).
+# shellcheck disable=SC2034  # for the measurements that source this
 summary_functions='
   function med(list, fmt,   n, a, i, j, t) {
     n = split(list, a, " ")

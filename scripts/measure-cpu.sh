@@ -13,6 +13,7 @@
 #   XVFB_EXTRA_ARGS="-extension MIT-SHM"     the X server without shared memory
 #
 # A measurement, not a test: medians and ranges of the runs; compare figures of one run.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 dev_build magicbats cpu_floor
 builds=("$@")

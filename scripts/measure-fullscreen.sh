@@ -11,6 +11,7 @@
 #   PIN=0,1 scripts/measure-fullscreen.sh          everything pinned to those cores with taskset
 #
 # A measurement, not a test: compare figures of one run.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 dev_build magicbats cpu_floor
 builds=("$@")

@@ -3,6 +3,7 @@
 # every core kept busy by a bounded load that this script starts and stops, and in full screen on
 # a 1920 x 1080 screen. PIN=0,1 pins the game and its server to those cores (taskset), the load
 # included.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 dev_build frame_pacing
 seconds=${SECONDS_PER_RUN:-30}

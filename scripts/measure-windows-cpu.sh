@@ -8,11 +8,15 @@
 #
 # A measurement, not a test. Run scripts/build-windows.sh first.
 source "$(dirname "$0")/lib.sh"
-[ -x build/magicbats ] && [ -d build/windows/stage ] || { echo "build the game and scripts/build-windows.sh first" >&2; exit 2; }
+if [ ! -x build/magicbats ] || [ ! -d build/windows/stage ]; then
+  echo "build the game and scripts/build-windows.sh first" >&2
+  exit 2
+fi
 pin=()
 [ -n "${PIN:-}" ] && pin=(taskset -c "$PIN")
 wine_scratch
-release=$(ls -d "$top"/build/windows/stage/magicbats-*-windows-x64 | head -1)
+releases=("$top"/build/windows/stage/magicbats-*-windows-x64)
+release=${releases[0]}
 SCRATCH=$scratch RELEASE=$release NATIVE=$top/build RUNS=${RUNS:-3} SAMPLE_SECONDS=${SAMPLE_SECONDS:-10} \
   "${pin[@]}" scripts/with-xvfb.sh bash <<'SCRIPT'
 set -euo pipefail

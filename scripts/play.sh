@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One command to play: installs what is missing, builds, paints the pictures and starts the game;
 # the arguments go to the game (--fullscreen, --scale N).
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 scripts/setup.sh game
 if [ ! -x build/magicbats ]; then

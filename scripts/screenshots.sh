@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Plays the real game under a virtual display and saves the screenshots and the animated picture
 # of play (docs/play.gif) that the README shows. Each shot waits for what it shows.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 scripts/setup.sh test
 scripts/build.sh magicbats >/dev/null
 mkdir -p docs
+# shellcheck disable=SC2016  # a script for the shell on the display, expanded there
 exec scripts/with-xvfb.sh bash -c '
 set -euo pipefail
 . tests/window_check.sh

@@ -6,12 +6,14 @@
 # compositors are scripts/test-compositors.sh's. With --quick: only the tests
 # without a display, the unit, end-to-end and desktop tests, once. Each step is printed first.
 # The Windows tests (label windows) need the Windows build and Wine: scripts/test-windows.sh.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 run() {
   echo "+ $*" >&2
   "$@"
 }
-scripts/setup.sh test
+# The quick run needs neither the cross compilers nor qemu-user: only the painter's check does.
+if [ "${1:-}" = --quick ]; then scripts/setup.sh test; else scripts/setup.sh test painter; fi
 cmake --preset dev >/dev/null
 cmake --build build -j"$(nproc)"
 run env -u DISPLAY ctest --test-dir build --output-on-failure -L nodisplay

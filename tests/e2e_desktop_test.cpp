@@ -161,7 +161,7 @@ TEST(desktop, iconified_then_the_window_manager_gone_the_frames_go_on_and_exit_w
             if (in_game) {
                 point(w, play_x, low_row);
                 EXPECT_TRUE(wizard_at(w, low_row));
-                xdotool("key Escape");
+                EXPECT_TRUE(key_to(w, "Escape"));
             }
             point(w, start_button.middle_x, start_button.middle_y());
             EXPECT_TRUE(shows_lit(w, start_button));

@@ -130,7 +130,7 @@ unsigned long pointed_window() {
 
 // F11, and the window again once it covers the screen.
 unsigned long switched_to_full_screen(unsigned long w) {
-    xdotool("key F11");
+    if (!key_to(w, "F11")) return 0;
     if (!within([&] { return placement_of(w) == screen_of_display(); })) return 0;
     return pointed_window();
 }
@@ -296,8 +296,8 @@ TEST(desktop_window, a_failure_shows_its_message_in_a_window_of_the_games_own_un
         int scale;              // shown
         int status;
     } ways[] = {
-        {"Enter", [](unsigned long, int) { xdotool("key Return"); }, nullptr, "", 1, 0},
-        {"Escape, GDK_SCALE 2", [](unsigned long, int) { xdotool("key Escape"); }, "2", "", 2, 0},
+        {"Enter", [](unsigned long w, int) { key_to(w, "Return"); }, nullptr, "", 1, 0},
+        {"Escape, GDK_SCALE 2", [](unsigned long w, int) { key_to(w, "Escape"); }, "2", "", 2, 0},
         {"a click on OK, Xft.dpi 192",
          [](unsigned long w, int scale) {
              const placement p = placement_of(w);
@@ -308,7 +308,7 @@ TEST(desktop_window, a_failure_shows_its_message_in_a_window_of_the_games_own_un
         {"the close button, GDK_SCALE 1.5 rounded to 2",
          [](unsigned long w, int) { send_close_request(w); }, "1.5", "", 2, 0},
         {"GDK_SCALE 4, more than the 1024 x 768 screen holds",
-         [](unsigned long, int) { xdotool("key Return"); }, "4", "", 2, 0},
+         [](unsigned long w, int) { key_to(w, "Return"); }, "4", "", 2, 0},
         {"SIGTERM",
          [](unsigned long w, int) {
              kill(static_cast<pid_t>(cardinal_property(w, "_NET_WM_PID").at(0)), SIGTERM);

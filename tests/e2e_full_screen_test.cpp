@@ -62,18 +62,18 @@ TEST_P(full_screen,
     EXPECT_TRUE(ball_in_flight(w, high_row + launch_drop, c.full));
     xdotool("mouseup 1");
     xdotool("mousemove --window " + std::to_string(w) + " 0 0");
-    xdotool("key Escape");
+    EXPECT_TRUE(key_to(w, "Escape"));
     EXPECT_TRUE(shows_plain(w, start_button, c.full));
     // F11: the unscaled window, with its title and class; then full screen again. The pointer
     // stays over the same spot of the picture: here the bar's corner, then Start.
-    xdotool("key F11");
+    EXPECT_TRUE(key_to(w, "F11"));
     EXPECT_TRUE(sized(w, picture_w, picture_h));
     EXPECT_EQ(wait_for_window("Magic Bats", 0), w);
     EXPECT_TRUE(xdotool("search --classname '^magicbats$'"));
     EXPECT_TRUE(shows_plain(w, start_button));
     point(w, start_button.middle_x, start_button.middle_y());
     EXPECT_TRUE(shows_lit(w, start_button));
-    xdotool("key F11");
+    EXPECT_TRUE(key_to(w, "F11"));
     EXPECT_TRUE(placed(w, whole(c.size)));
     EXPECT_TRUE(shows_lit(w, start_button, c.full));
     point(w, exit_button.middle_x, exit_button.middle_y(), c.full);
@@ -174,7 +174,7 @@ TEST(full_screen_close, the_close_request_ends_it_with_status_0_in_full_screen_a
             }
             // F11 in the menu or in the middle of a game.
             if (back_in_window) {
-                xdotool("key F11");
+                EXPECT_TRUE(key_to(w, "F11"));
                 ASSERT_TRUE(sized(w, picture_w, picture_h));
                 // The first frame in the window, the pointer still over the same spot.
                 ASSERT_TRUE(in_game ? wizard_at(w, high_row) : shows_plain(w, start_button));
@@ -254,6 +254,7 @@ TEST_P(full_screen_key, held_for_a_second_switches_once) {
     ASSERT_TRUE(in_window());
     window_maps maps(window_);
     // The key's auto-repeat starts within the second: holding it is the test, not a wait.
+    ASSERT_TRUE(within([&] { return has_keyboard_focus(window_); }));
     xdotool("keydown F11");
     std::this_thread::sleep_for(1s);
     xdotool("keyup F11");
@@ -263,7 +264,7 @@ TEST_P(full_screen_key, held_for_a_second_switches_once) {
     point(window_, start_button.middle_x, start_button.middle_y(), screen_.full);
     EXPECT_TRUE(shows_lit(window_, start_button, screen_.full));
     EXPECT_EQ(maps.count(), 1);
-    xdotool("key F11");
+    EXPECT_TRUE(key_to(window_, "F11"));
     EXPECT_TRUE(in_window()) << "the next press switches again";
     // The window may take its size before it is mapped again.
     EXPECT_TRUE(within([&] { return maps.count() >= 2; }));
@@ -274,13 +275,12 @@ TEST_P(full_screen_key, held_for_a_second_switches_once) {
 TEST_P(full_screen_key, fifty_switches_leave_the_server_no_more_pixmaps_than_two) {
     ASSERT_NE(window_, 0u);
     ASSERT_TRUE(in_window());
-    // Each switch maps the window again: the next key waits for that map, so that it never
-    // goes to a window not yet shown.
+    // Each switch maps the window again: the next key waits for that map and for the window
+    // manager to give the window the keyboard, so that it never goes to a window not yet shown.
     window_maps maps(window_);
     const auto switch_until = [&](const auto& shown) {
         const int before = maps.count();
-        xdotool("key F11");
-        return shown() && within([&] { return maps.count() > before; });
+        return key_to(window_, "F11") && shown() && within([&] { return maps.count() > before; });
     };
     const auto switch_twice = [&] {
         return switch_until([&] { return in_full_screen(); }) &&

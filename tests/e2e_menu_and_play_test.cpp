@@ -52,6 +52,7 @@ TEST(e2e, start_plays_the_wizard_follows_fire_flies_esc_returns_and_exit_ends) {
     EXPECT_TRUE(no_mask_colour(w));
     point(w, off_buttons_x, off_buttons_y);
     // ESC held: the menu comes back while it is still down.
+    ASSERT_TRUE(within([&] { return has_keyboard_focus(w); }));
     xdotool("keydown Escape");
     EXPECT_TRUE(shows_plain(w, start_button));
     xdotool("keyup Escape");
@@ -64,7 +65,7 @@ TEST(e2e, a_quick_click_on_exit_ends_it_and_a_quick_esc_tap_ends_a_game) {
     game_process game;
     const unsigned long w = menu_or_game(true);
     ASSERT_NE(w, 0u);
-    xdotool("key Escape");
+    EXPECT_TRUE(key_to(w, "Escape"));
     EXPECT_TRUE(shows_plain(w, start_button));
     click(w, exit_button);
     EXPECT_EQ(game.wait_exit(), 0);

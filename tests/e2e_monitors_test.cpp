@@ -96,7 +96,7 @@ TEST_P(full_screen_monitor, covers_the_one_monitor_the_window_is_on_at_its_size)
         xdotool("windowmove " + std::to_string(w) + " " + std::to_string(m.x + 100) + " " +
                 std::to_string(m.y + 100));
         ASSERT_TRUE(within([&] { return centre_on(w, m); }));
-        xdotool("key F11");
+        EXPECT_TRUE(key_to(w, "F11"));
     }
     ASSERT_TRUE(placed(w, m)) << "the window covers the monitor";
     plays_on(w, c.expected);
@@ -141,11 +141,11 @@ TEST_P(full_screen_resolution, follows_the_monitor_to_a_new_size_and_back_withou
         std::system(("xrandr --fb " + size_of(v.monitor) + " >/dev/null 2>&1").c_str());
         ASSERT_TRUE(placed(w, v.monitor)) << "the window follows the screen";
         plays_on(w, v);
-        xdotool("key Escape");
+        EXPECT_TRUE(key_to(w, "Escape"));
         // F11 twice: the window, then full screen again at the new size.
-        xdotool("key F11");
+        EXPECT_TRUE(key_to(w, "F11"));
         EXPECT_TRUE(sized(w, picture_w, picture_h));
-        xdotool("key F11");
+        EXPECT_TRUE(key_to(w, "F11"));
         EXPECT_TRUE(placed(w, v.monitor)) << "F11 opens the new size";
         point_on_a_bar(w);
         EXPECT_TRUE(within([&] { return pixels_off_the_scaled_menu(w, v.picture) == 0; }));

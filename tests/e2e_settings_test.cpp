@@ -66,7 +66,7 @@ TEST(settings, f11s_choice_is_remembered_across_two_starts) {
         const unsigned long w = wait_for_window("Magic Bats", patience.count());
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(sized(w, picture_w, picture_h));
-        xdotool("key F11");
+        EXPECT_TRUE(key_to(w, "F11"));
         EXPECT_TRUE(placed(w, whole(full_hd)));
         EXPECT_TRUE(holds(settings, header + "fullscreen = yes\n"));
         closes_with_status_0(w, game);
@@ -76,7 +76,7 @@ TEST(settings, f11s_choice_is_remembered_across_two_starts) {
     const unsigned long w = wait_for_window("Magic Bats", patience.count());
     ASSERT_NE(w, 0u);
     EXPECT_TRUE(placed(w, whole(full_hd))) << "started in full screen";
-    xdotool("key F11");
+    EXPECT_TRUE(key_to(w, "F11"));
     EXPECT_TRUE(sized(w, picture_w, picture_h));
     EXPECT_TRUE(holds(settings, header + "fullscreen = no\n"));
     closes_with_status_0(w, game);
@@ -93,7 +93,7 @@ TEST(settings, the_command_line_wins_over_the_file_and_is_not_written_back) {
         const unsigned long w = wait_for_window("Magic Bats", patience.count());
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(placed(w, whole(quad_hd)));
-        xdotool("key F11");
+        EXPECT_TRUE(key_to(w, "F11"));
         EXPECT_TRUE(sized(w, 2 * picture_w, 2 * picture_h));
         EXPECT_TRUE(holds(settings, header + "fullscreen = no\nscale = 1.5\n"));
         closes_with_status_0(w, game);
@@ -153,9 +153,9 @@ TEST(settings, a_bad_file_costs_one_line_and_the_defaults_and_the_game_plays) {
         const unsigned long w = wait_for_window("Magic Bats", patience.count());
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(sized(w, c.w, c.h));
-        xdotool("key F11");
+        EXPECT_TRUE(key_to(w, "F11"));
         EXPECT_TRUE(placed(w, whole(full_hd)));
-        xdotool("key F11");
+        EXPECT_TRUE(key_to(w, "F11"));
         ASSERT_TRUE(sized(w, c.w, c.h));
         EXPECT_TRUE(plays(w, shown_at{0, 0, c.w, c.h}));
         closes_with_status_0(w, game);

@@ -72,7 +72,9 @@ game=$prefix/bin/magicbats
 for word in --fullscreen "--scale N" F11; do "$game" --help | grep -q -- "$word" || fail "--help names $word"; done
 status=0
 "$game" --frobnicate >"$work/out" 2>"$work/err" || status=$?
-[ $status -eq 2 ] && [ ! -s "$work/out" ] && grep -q "^Usage: magicbats" "$work/err" || fail "unknown argument: status $status"
+if [ $status -ne 2 ] || [ -s "$work/out" ] || ! grep -q "^Usage: magicbats" "$work/err"; then
+  fail "unknown argument: status $status"
+fi
 
 # Started from a folder without pictures, beside a Data folder that is not the game's, it reads
 # the installed ones.
@@ -82,7 +84,7 @@ cd "$work/elsewhere"
 "$game" 2>"$work/err" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
-window=$(game_window)
+window=$(game_window 10)
 [ -n "$window" ] || fail "no window: $(cat "$work/err")"
 [ "$(xprop -id "$window" WM_CLASS)" = 'WM_CLASS(STRING) = "magicbats", "magicbats"' ] || fail "window class"
 xprop -id "$window" WM_HINTS | grep -q "bitmap id # to use for icon" || fail "the window has no icon"
@@ -100,7 +102,7 @@ read -r -a action < <(sed -n '/^\[Desktop Action fullscreen\]/,/^\[/s/^Exec=//p'
 [ "${action[*]:1}" = "--fullscreen --error-window" ] || fail "the full-screen action runs '${action[*]}'"
 "$prefix/bin/$(basename "${action[0]}")" "${action[@]:1}" 2>"$work/err" &
 pid=$!
-window=$(game_window)
+window=$(game_window 10)
 [ -n "$window" ] || fail "no full-screen window: $(cat "$work/err")"
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 covered=""

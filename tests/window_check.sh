@@ -37,16 +37,21 @@ game_window() {
   timeout "${1:-10}" xdotool search --sync --name '^Magic Bats$' 2>/dev/null | head -1 || true
 }
 
-# Whether WINDOW shows every opaque pixel of PICTURE (a BMP file) with its corner at (X, Y): the
-# picture, its mask colour made transparent, laid over what the window shows there changes
-# nothing.
+# Whether the image file SHOT shows every opaque pixel of PICTURE (a BMP file of the same size):
+# the picture, its mask colour made transparent, laid over the shot changes nothing.
+shot_shows() {
+  local shot=$1 picture=$2
+  [ "$(convert "$shot" \( "$picture" -transparent '#ff00ff' \) -composite png:- |
+    compare -metric AE "$shot" - null: 2>&1)" = 0 ]
+}
+
+# Whether WINDOW shows every opaque pixel of PICTURE (a BMP file) with its corner at (X, Y).
 window_shows() {
   local window=$1 picture=$2 x=$3 y=$4 size scratch status=1
   size=$(identify -format '%wx%h' "$picture") || return 1
   scratch=$(mktemp -d)
   if import -window "$window" -crop "$size+$x+$y" +repage "$scratch/shot.png" 2>/dev/null; then
-    convert "$scratch/shot.png" \( "$picture" -transparent '#ff00ff' \) -composite "$scratch/laid.png"
-    [ "$(compare -metric AE "$scratch/shot.png" "$scratch/laid.png" null: 2>&1)" = 0 ] && status=0
+    shot_shows "$scratch/shot.png" "$picture" && status=0
   fi
   rm -rf "$scratch"
   return $status
@@ -62,13 +67,20 @@ within_seconds() {
   done
 }
 
-# Whether any frame of the wizard (the pictures in DATA) stands whole at his column and ROW.
+# Whether any frame of the wizard (the pictures in DATA) stands whole at his column and ROW in
+# one look at WINDOW: he changes frame every game frame, so each frame is compared with the same
+# shot (a new shot for each would rarely catch the frame it is compared with on a busy machine).
 wizard_at() {
-  local window=$1 data=$2 row=$3 frame
-  for frame in $(seq "$wizard_frames"); do
-    window_shows "$window" "$data/ember$frame.bmp" "$wizard_x" "$row" && return 0
-  done
-  return 1
+  local window=$1 data=$2 row=$3 frame size scratch status=1
+  size=$(identify -format '%wx%h' "$data/ember1.bmp") || return 1
+  scratch=$(mktemp -d)
+  if import -window "$window" -crop "$size+$wizard_x+$row" +repage "$scratch/shot.png" 2>/dev/null; then
+    for frame in $(seq "$wizard_frames"); do
+      shot_shows "$scratch/shot.png" "$data/ember$frame.bmp" && status=0 && break
+    done
+  fi
+  rm -rf "$scratch"
+  return $status
 }
 
 # The check every shell test makes first: with the pointer off the buttons, WINDOW shows the

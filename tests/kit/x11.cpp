@@ -210,6 +210,46 @@ bool viewable(unsigned long window) {
     return a.map_state == IsViewable;
 }
 
+namespace {
+
+// Whether window is the ancestor window or lies inside it.
+bool within_window(Display* d, Window window, Window ancestor) {
+    while (window != None && window != ancestor) {
+        Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, window, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (window == root) return false;
+        window = parent;
+    }
+    return window == ancestor;
+}
+
+}  // namespace
+
+bool has_keyboard_focus(unsigned long window) {
+    display x;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(x.d, &focus, &revert);
+    if (focus == PointerRoot) {
+        // No window holds the focus: the keys go to the window under the pointer.
+        Window root = None, child = None;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        focus = DefaultRootWindow(x.d);
+        while (XQueryPointer(x.d, focus, &root, &child, &rx, &ry, &wx, &wy, &mask) && child)
+            focus = child;
+    }
+    const bool inside = focus != None && within_window(x.d, focus, window);
+    x.check("reading the keyboard focus");
+    return inside;
+}
+
+bool key_to(unsigned long window, const std::string& keys) {
+    return within([&] { return has_keyboard_focus(window); }) && xdotool("key " + keys);
+}
+
 window_maps::window_maps(unsigned long window) : display_(open_display()), window_(window) {
     if (!display_) throw ::x_error("the display accepts no connection");
     Display* d = static_cast<Display*>(display_);

@@ -55,6 +55,13 @@ bool iconic(unsigned long window);
 // Whether the window is mapped and all its parents are: it can be seen and captured.
 bool viewable(unsigned long window);
 
+// Whether the keys typed now go to the window or a window inside it: a window manager gives it
+// the focus some time after it is mapped, and the library maps it again at each switch.
+bool has_keyboard_focus(unsigned long window);
+// Types the keys (as xdotool names them) once the window has the keyboard focus; false if it
+// never gets it.
+bool key_to(unsigned long window, const std::string& keys);
+
 // The maps of a window as another client sees them: one for each graphics mode the game
 // switches to, since the library unmaps the window and maps it again for each.
 class window_maps {
