@@ -306,9 +306,9 @@ TEST_P(full_screen_key, a_second_press_puts_the_window_back_where_the_player_mov
     }));
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        xdotool("key F11");
+        ASSERT_TRUE(key_to(window_, "F11"));
         ASSERT_TRUE(in_full_screen());
-        xdotool("key F11");
+        ASSERT_TRUE(key_to(window_, "F11"));
         EXPECT_TRUE(placed(window_, moved));
     }
     close_the_game();
