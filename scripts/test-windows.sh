@@ -22,6 +22,7 @@ failures=0
 # 4:3 and large enough for a window at --scale 2 (1600 x 1200), as the other tests' displays.
 log=$scratch/unit-tests.log
 status=0
+# shellcheck disable=SC2016  # expanded by the inner shell, on the display
 XVFB_SCREEN=1920x1440x24 scripts/with-xvfb.sh bash -c '
   openbox --sm-disable >/dev/null 2>&1 &
   for _ in $(seq 200); do

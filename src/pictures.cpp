@@ -185,7 +185,8 @@ std::string error_text() { return errno != 0 ? std::strerror(errno) : "read erro
 // refuses to open a folder), or `error`.
 std::string why_not_opened(const std::string& path, int error) {
     std::error_code ignored;
-    const std::filesystem::file_type type = std::filesystem::status(file_path(path), ignored).type();
+    const std::filesystem::file_type type =
+        std::filesystem::status(file_path(path), ignored).type();
     if (error == ENOENT || type == std::filesystem::file_type::not_found) return "file is missing";
     if (type != std::filesystem::file_type::none && type != std::filesystem::file_type::regular) {
         return "not a regular file";

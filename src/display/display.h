@@ -29,8 +29,8 @@ struct display_choice {
 };
 
 // Starts the library and opens a window in 32-bit colour for a resx x resy back buffer;
-// throws graphics_error. A scale too large for the screen's work area becomes the largest that fits. Returns
-// with no window when a quit was asked while the library started (quit_requested).
+// throws graphics_error. A scale too large for the screen's work area becomes the largest that
+// fits. Returns with no window when a quit was asked while the library started (quit_requested).
 void start_graphics(int resx, int resy, display_choice choice = {});
 // Releases the back buffer and shuts the library down; safe after a failed start_graphics.
 void stop_graphics();
