@@ -168,8 +168,10 @@ TEST(windows, exit_never_takes_the_keyboard_and_mouse_back) {
     std::string line;
     for (auto n = before; n > 0; --n) std::getline(trace, line);
     int taken = 0;
-    while (std::getline(trace, line)) taken += line.find(":dinput_device_Acquire ") != std::string::npos;
-    EXPECT_EQ(taken, 0) << "on its way out it took the keyboard or mouse back " << taken << " times";
+    while (std::getline(trace, line))
+        taken += line.find(":dinput_device_Acquire ") != std::string::npos;
+    EXPECT_EQ(taken, 0) << "on its way out it took the keyboard or mouse back " << taken
+                        << " times";
 }
 
 TEST(windows, a_game_follows_the_pointer_fires_and_escape_returns_to_the_menu) {
@@ -403,7 +405,8 @@ TEST(windows, installer_installs_silently_and_the_uninstaller_leaves_nothing) {
         << "the uninstaller failed";
     // The uninstaller copies itself away and runs from there: its end is the wineserver's.
     desktop.prefix.wait_for_programs();
-    EXPECT_FALSE(fs::exists(folder)) << "left behind: " << testing::PrintToString(files_under(folder));
+    EXPECT_FALSE(fs::exists(folder))
+        << "left behind: " << testing::PrintToString(files_under(folder));
     EXPECT_FALSE(fs::exists(shortcut)) << "the shortcut is left";
     EXPECT_NE(uninstall_entry().status, 0) << "the Uninstall key is left";
 }

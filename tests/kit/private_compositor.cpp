@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -72,9 +72,9 @@ recipe recipe_for(compositor which) {
 
 // The compositor's own variables: none of the runner's desktop, a home in its /tmp.
 void set_compositor_variables(const recipe& how) {
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
-                          "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
-                          "SWAYSOCK"})
+    for (const char* v :
+         {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME",
+          "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "SWAYSOCK"})
         unsetenv(v);
     setenv("XDG_RUNTIME_DIR", runtime_folder, 1);
     setenv("HOME", runtime_folder, 1);
@@ -231,8 +231,7 @@ void private_compositor::wait_for_display() {
         4 * patience);
     if (has_ended(init_) || !answered)
         throw std::runtime_error(std::string(name_of(which_)) + " did not start (" +
-                                 (answered ? "it ended" : "no X display in time") +
-                                 "): " + log());
+                                 (answered ? "it ended" : "no X display in time") + "): " + log());
 }
 
 // Mutter writes its Xwayland's cookie into its runtime folder, which the test reaches through
@@ -294,8 +293,7 @@ bool private_compositor::run_inside(const std::vector<std::string>& argv) const 
         exec(argv);
     }
     int raw = 0;
-    return child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw) &&
-           WEXITSTATUS(raw) == 0;
+    return child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
 }
 
 std::string private_compositor::log() const { return file_bytes(folder_.path() / "log"); }

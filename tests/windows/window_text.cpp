@@ -14,9 +14,8 @@ void print_text(HWND window) {
     const int length = GetWindowTextLengthW(window);
     std::wstring text(length + 1, L'\0');
     text.resize(GetWindowTextW(window, text.data(), length + 1));
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                            nullptr, nullptr);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
     std::string out(size, '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
                         nullptr, nullptr);

@@ -122,8 +122,8 @@ std::pair<int, int> frame_left_and_top(Display* x, Window w) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    XGetWindowProperty(x, w, XInternAtom(x, "_NET_FRAME_EXTENTS", False), 0, 4, False,
-                       XA_CARDINAL, &type, &format, &count, &after, &data);
+    XGetWindowProperty(x, w, XInternAtom(x, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                       &type, &format, &count, &after, &data);
     std::pair<int, int> extents{0, 0};
     if (data && format == 32 && count == 4) {
         const long* sides = reinterpret_cast<const long*>(data);  // left, right, top, bottom
@@ -149,8 +149,7 @@ bool within_a_second(F done) {
 // otherwise is given the difference once more.
 void put_back(Display* x, long long corner) {
     const Window w = _xwin.wm_window;
-    if (corner == unknown ||
-        !within_a_second([&] {
+    if (corner == unknown || !within_a_second([&] {
             XWindowAttributes a{};
             return XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable;
         }))

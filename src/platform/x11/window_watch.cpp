@@ -103,8 +103,8 @@ std::vector<long> property(Display* display, Window window, Atom name, Atom type
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<long> values;
-    if (XGetWindowProperty(display, window, name, 0, 64, False, type, &got, &format, &count,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, name, 0, 64, False, type, &got, &format, &count, &after,
+                           &data) == Success &&
         data && format == 32) {
         const long* longs = reinterpret_cast<const long*>(data);
         values.assign(longs, longs + count);
@@ -167,8 +167,7 @@ void read_window_events(Display* display, Window window, int stop) {
             XEvent event;
             XNextEvent(display, &event);
             note_monitor_event(event);
-            if (shows_or_hides(event, window, atoms))
-                pause_frames(hidden(display, window, atoms));
+            if (shows_or_hides(event, window, atoms)) pause_frames(hidden(display, window, atoms));
             // An unchanged frame sends nothing, so no present would fail: the watch ends it. A
             // server shutting down destroys every window too: then the round trip fails first,
             // or the connection closes soon after, and the lost display is reported instead.
