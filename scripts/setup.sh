@@ -5,6 +5,7 @@
 #   setup.sh package   that, and the Debian packaging tools, lintian and autopkgtest
 #   setup.sh cross     the test set, and the cross compilers and qemu-user for other architectures
 #   setup.sh windows   the test set, and mingw-w64, Wine, NSIS and GoogleTest's source for Windows
+#   setup.sh web       the game set, and emscripten, GoogleTest's source, chromium, python3-websockets
 source "$(dirname "$0")/lib.sh"
 
 game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev
@@ -19,6 +20,11 @@ cross=("${test[@]}" file)
 # wine64 runs 64-bit programs; wine brings the wine, wineboot and wineserver commands.
 windows=("${test[@]}" g++-mingw-w64-x86-64-posix wine wine64 nsis googletest inotify-tools
   dpkg-dev patch ca-certificates)
+# The browser build: emscripten, GoogleTest's source for the unit tests under node, the headless
+# browser that drives the page (without its recommends: they are over a gigabyte) and the
+# websockets its DevTools protocol is spoken over; zip packs the release.
+web=("${game[@]}" emscripten googletest nodejs chromium python3-websockets zip dpkg-dev patch
+  ca-certificates)
 
 case "${1:-game}" in
   game) packages=("${game[@]}") ;;
@@ -26,7 +32,8 @@ case "${1:-game}" in
   package) packages=("${package[@]}") ;;
   cross) packages=("${cross[@]}") ;;
   windows) packages=("${windows[@]}") ;;
-  *) echo "usage: $0 [game|test|package|cross|windows]" >&2; exit 2 ;;
+  web) packages=("${web[@]}") ;;
+  *) echo "usage: $0 [game|test|package|cross|windows|web]" >&2; exit 2 ;;
 esac
 
 missing=()
