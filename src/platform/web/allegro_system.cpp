@@ -21,7 +21,7 @@ void stop() {}
 
 void executable_name(char* output, int size) { std::snprintf(output, size, "/magicbats"); }
 
-EM_JS(void, set_page_title, (const char* name), { document.title = UTF8ToString(name); });
+EM_JS(void, set_page_title, (const char* name), { Module.page.setTitle(UTF8ToString(name)); });
 
 void set_title(const char* name) { set_page_title(name); }
 
@@ -32,8 +32,9 @@ void message(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 int colour_depth() { return 32; }
 
-EM_JS(int, screen_width, (), { return Math.round(screen.width * devicePixelRatio); });
-EM_JS(int, screen_height, (), { return Math.round(screen.height * devicePixelRatio); });
+// The screen in the canvas's pixels (devicePixelRatio of them to a CSS pixel).
+EM_JS(int, screen_width, (), { return Module.page.screenSize()[0]; });
+EM_JS(int, screen_height, (), { return Module.page.screenSize()[1]; });
 
 int desktop_resolution(int* width, int* height) {
     *width = screen_width();

@@ -72,7 +72,7 @@ std::filesystem::path settings_folder() {
 }
 
 // The screen's pixels per CSS pixel: 2 on most phones and high-density screens.
-EM_JS(int, pixel_ratio_percent, (), { return Math.round(devicePixelRatio * 100); });
+EM_JS(int, pixel_ratio_percent, (), { return Math.round(Module.page.pixelRatio() * 100); });
 
 int desktop_scale() { return pixel_ratio_percent(); }
 

@@ -15,8 +15,8 @@ namespace {
 bool shown_full = false;
 bool size_changed = false;
 
-EM_JS(int, page_width, (), { return Math.round(innerWidth * devicePixelRatio); });
-EM_JS(int, page_height, (), { return Math.round(innerHeight * devicePixelRatio); });
+EM_JS(int, page_width, (), { return Module.page.pageSize()[0]; });
+EM_JS(int, page_height, (), { return Module.page.pageSize()[1]; });
 EM_JS(int, page_in_full_screen, (), { return Module.page.inFullScreen() ? 1 : 0; });
 EM_JS(void, ask_for_full_screen, (), { Module.page.enterFullScreen(); });
 EM_JS(void, leave_full_screen, (), { Module.page.leaveFullScreen(); });

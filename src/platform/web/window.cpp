@@ -1,5 +1,4 @@
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include "platform.h"
 #include "ticks.h"
@@ -32,22 +31,23 @@ void protect_window_memory() {}
 
 namespace {
 
-// A hidden tab cannot be seen: no frame runs until it is shown again.
-EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-    pause_frames(e->hidden);
-    return EM_FALSE;
-}
+bool watching = false;
+
+EM_JS(int, page_hidden, (), { return Module.page.hidden() ? 1 : 0; });
 
 }  // namespace
 
+// A hidden tab cannot be seen: no frame runs until it is shown again. The page tells.
+extern "C" EMSCRIPTEN_KEEPALIVE void magicbats_page_hidden(int hidden) {
+    if (watching) pause_frames(hidden != 0);
+}
+
 void start_window_watch() {
-    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, on_visibility);
-    EmscriptenVisibilityChangeEvent now{};
-    if (emscripten_get_visibility_status(&now) == EMSCRIPTEN_RESULT_SUCCESS)
-        pause_frames(now.hidden);
+    watching = true;
+    pause_frames(page_hidden() != 0);
 }
 
 void stop_window_watch() {
-    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
+    watching = false;
     pause_frames(false);
 }

@@ -31,8 +31,8 @@ var Module = (function () {
     canvas.style.height = (h * fit) + 'px';
   }
 
-  function call(name) {
-    if (running && Module['_' + name]) Module['_' + name]();
+  function call(name, ...args) {
+    if (running && Module['_' + name]) Module['_' + name](...args);
   }
 
   function lockEscape() {
@@ -92,6 +92,11 @@ var Module = (function () {
       }
     },
     closeCanvas() {},
+    setTitle(text) { document.title = text; },
+    pixelRatio() { return window.devicePixelRatio || 1; },
+    screenSize() { return [Math.round(screen.width * page.pixelRatio()), Math.round(screen.height * page.pixelRatio())]; },
+    pageSize() { return [Math.round(innerWidth * page.pixelRatio()), Math.round(innerHeight * page.pixelRatio())]; },
+    hidden() { return document.visibilityState === 'hidden'; },
     inFullScreen() { return document.fullscreenElement === stage; },
     enterFullScreen() {
       if (document.fullscreenElement === stage) return;
@@ -127,6 +132,7 @@ var Module = (function () {
     if (document.fullscreenElement !== stage) call('magicbats_full_screen_ended');
     call('magicbats_page_resized');
   });
+  document.addEventListener('visibilitychange', () => call('magicbats_page_hidden', page.hidden() ? 1 : 0));
   addEventListener('resize', () => {
     layout();
     call('magicbats_page_resized');
