@@ -155,19 +155,20 @@ EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
     return EM_FALSE;
 }
 
+// The keys anywhere on the page; the window losing the keyboard lets go of them.
 int start_keyboard() {
-    const char* page = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    const char* page = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
     emscripten_set_keydown_callback(page, nullptr, EM_TRUE, on_key_down);
     emscripten_set_keyup_callback(page, nullptr, EM_TRUE, on_key_up);
-    emscripten_set_blur_callback(page, nullptr, EM_FALSE, on_blur);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_blur);
     return 0;
 }
 
 void stop_keyboard() {
-    const char* page = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    const char* page = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
     emscripten_set_keydown_callback(page, nullptr, EM_TRUE, nullptr);
     emscripten_set_keyup_callback(page, nullptr, EM_TRUE, nullptr);
-    emscripten_set_blur_callback(page, nullptr, EM_FALSE, nullptr);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
     f11_held = false;
 }
 
@@ -175,7 +176,7 @@ void stop_keyboard() {
 int start_mouse() {
     emscripten_set_mousemove_callback(canvas_selector, nullptr, EM_FALSE, on_mouse);
     emscripten_set_mousedown_callback(canvas_selector, nullptr, EM_FALSE, on_mouse);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_mouse_up);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, on_mouse_up);
     emscripten_set_touchstart_callback(canvas_selector, nullptr, EM_FALSE, on_touch);
     emscripten_set_touchmove_callback(canvas_selector, nullptr, EM_FALSE, on_touch);
     emscripten_set_touchend_callback(canvas_selector, nullptr, EM_FALSE, on_touch);
@@ -186,7 +187,7 @@ int start_mouse() {
 void stop_mouse() {
     emscripten_set_mousemove_callback(canvas_selector, nullptr, EM_FALSE, nullptr);
     emscripten_set_mousedown_callback(canvas_selector, nullptr, EM_FALSE, nullptr);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
     emscripten_set_touchstart_callback(canvas_selector, nullptr, EM_FALSE, nullptr);
     emscripten_set_touchmove_callback(canvas_selector, nullptr, EM_FALSE, nullptr);
     emscripten_set_touchend_callback(canvas_selector, nullptr, EM_FALSE, nullptr);
