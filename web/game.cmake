@@ -5,9 +5,10 @@
 # The game's loops sleep between frames: ASYNCIFY turns each sleep into a return to the browser,
 # for the calls that lead to emscripten_sleep (and the invoke_ wrappers of C++ exceptions); no
 # sleep goes through a call by pointer, so those calls are left as they are. No eval, for a
-# strict Content-Security-Policy.
+# strict Content-Security-Policy. -Oz at the link: binaryen's passes for size over the -O3 code
+# (740 KB of .wasm against 796 KB).
 set(MAGICBATS_WEB_LINK_OPTIONS
-  -sASYNCIFY -sASYNCIFY_IMPORTS=["invoke_*","emscripten_sleep"] -sASYNCIFY_IGNORE_INDIRECT=1
+  -Oz -sASYNCIFY -sASYNCIFY_IMPORTS=["invoke_*","emscripten_sleep"] -sASYNCIFY_IGNORE_INDIRECT=1
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sDYNAMIC_EXECUTION=0 -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=[] --preload-file ${PICTURE_DIR}@/Data)
 foreach(game magicbats magicbats_installed)
