@@ -288,6 +288,30 @@ async def full_screen_in_and_out(game, server):
     game.no_errors()
 
 
+async def remembered_full_screen_waits_for_a_gesture(game, server):
+    """Full screen remembered from the last visit: the canvas covers the page until the player's
+    first click or key, which a browser requires, takes it to full screen."""
+    p = game.page
+    metrics = {'width': 1280, 'height': 900, 'deviceScaleFactor': 1, 'screenWidth': 1280,
+               'screenHeight': 900}
+    await game.open(server.url(), metrics=metrics)
+    await p.evaluate("localStorage.setItem('magicbats.settings', 'fullscreen = yes\\n')")
+    await p.send('Page.reload')
+    await p.wait_for("window.__probe && document.readyState === 'complete'", 'the page reloaded')
+    await game.send_pictures(['menuhatter', 'start1', 'start2', 'exit1', 'exit2'])
+    await game.wait_first_frame()
+    await p.wait_for("document.getElementById('stage').classList.contains('covering') && "
+                     "document.getElementById('screen').width === 1280", 'the page covered')
+    await game.point(START)
+    await game.shows_menu(start_lit=True, what='Start lit on the covered page')
+    await game.click(OFF_BUTTONS)
+    await p.wait_for("document.fullscreenElement === document.getElementById('stage')",
+                     'full screen after the first click')
+    await game.point(START)
+    await game.shows_menu(start_lit=True, what='Start lit in full screen')
+    game.no_errors()
+
+
 async def touch_drag_hold_tap(game, server):
     """On a phone-sized touch screen: a tap on Start starts a game, a drag moves the wizard, a
     finger held casts, and the page neither scrolls nor zooms."""
@@ -405,7 +429,8 @@ async def offline_once_loaded(game, server):
 
 
 CASES = [menu_start_play_esc_exit, idle_menu_puts_nothing, scaled_canvas_maps_the_pointer,
-         pixel_ratio_2, full_screen_in_and_out, touch_drag_hold_tap, hidden_tab_pauses,
+         pixel_ratio_2, full_screen_in_and_out, remembered_full_screen_waits_for_a_gesture,
+         touch_drag_hold_tap, hidden_tab_pauses,
          pictures_spoiled, offline_once_loaded]
 
 

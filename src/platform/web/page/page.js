@@ -60,6 +60,7 @@ var Module = (function () {
   }
 
   function showMessage(title, text, isError) {
+    document.getElementById('play-again').textContent = isError ? 'Try again' : 'Play again';
     document.getElementById('message-title').textContent = title;
     document.getElementById('message-text').textContent = text;
     message.classList.toggle('error', isError);
