@@ -24,10 +24,10 @@ node=(node --no-experimental-fetch)
 
 # The library and jpgalleg only, static, no modules to load, no X11, no sound, nothing else to
 # build. The C library holds clock_gettime: no librt to find.
-cmake_options=(-DCMAKE_BUILD_TYPE=Release -DSHARED=off -DWANT_MODULES=off -DWANT_X11=off
+cmake_options=(-DCMAKE_BUILD_TYPE=MinSizeRel -DSHARED=off -DWANT_MODULES=off -DWANT_X11=off
   -DWANT_OSS=off -DWANT_ALSA=off -DWANT_JACK=off -DWANT_SGIAUDIO=off -DWANT_ALLEGROGL=off
   -DWANT_LOADPNG=off -DWANT_LOGG=off -DWANT_JPGALLEG=on -DWANT_EXAMPLES=off -DWANT_TOOLS=off
-  -DWANT_TESTS=off -DWANT_DOCS=off -DRT_LIBRARY=c)
+  -DWANT_TESTS=off -DWANT_DOCS=off -DRT_LIBRARY=c "-DCMAKE_C_FLAGS=-msimd128 -mbulk-memory")
 
 wanted_stamp() {
   echo "allegro $version"

@@ -16,6 +16,10 @@ foreach(game magicbats magicbats_installed)
   set_property(TARGET ${game} APPEND PROPERTY LINK_DEPENDS ${PICTURE_FILES})
 endforeach()
 
+# The rows' comparison in 128-bit SIMD, which every current browser runs.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/src/platform/web/compare.cpp
+  PROPERTIES COMPILE_OPTIONS -msimd128)
+
 set(WEB_PAGE_DIR ${PROJECT_SOURCE_DIR}/src/platform/web/page)
 set(MAGICBATS_DESCRIPTION ${PROJECT_DESCRIPTION})
 foreach(file index.html sw.js)

@@ -312,6 +312,25 @@ async def remembered_full_screen_waits_for_a_gesture(game, server):
     game.no_errors()
 
 
+async def remembered_scale(game, server):
+    """The window's scale in the settings kept by the page: a canvas that many times the picture,
+    scaled by the game's own scaler, the pointer mapped onto it."""
+    p = game.page
+    await game.open(server.url(), metrics={'width': 1280, 'height': 1000, 'deviceScaleFactor': 1,
+                                           'screenWidth': 1280, 'screenHeight': 1000})
+    await p.evaluate("localStorage.setItem('magicbats.settings', 'scale = 1.5\\n')")
+    await p.send('Page.reload')
+    await p.wait_for("window.__probe && document.readyState === 'complete'", 'the page reloaded')
+    await game.send_pictures(['menuhatter', 'start1', 'start2', 'exit1', 'exit2', *WIZARDS])
+    await game.wait_first_frame()
+    size = await p.evaluate("[document.getElementById('screen').width, document.getElementById('screen').height]")
+    assert size == [1200, 900], f'a canvas of {size} for the scale 1.5'
+    await game.point(OFF_BUTTONS)
+    await game.shows_menu(what='the menu at 1.5')
+    await game.play()
+    game.no_errors()
+
+
 async def touch_drag_hold_tap(game, server):
     """On a phone-sized touch screen: a tap on Start starts a game, a drag moves the wizard, a
     finger held casts, and the page neither scrolls nor zooms."""
@@ -430,7 +449,7 @@ async def offline_once_loaded(game, server):
 
 CASES = [menu_start_play_esc_exit, idle_menu_puts_nothing, scaled_canvas_maps_the_pointer,
          pixel_ratio_2, full_screen_in_and_out, remembered_full_screen_waits_for_a_gesture,
-         touch_drag_hold_tap, hidden_tab_pauses,
+         remembered_scale, touch_drag_hold_tap, hidden_tab_pauses,
          pictures_spoiled, offline_once_loaded]
 
 

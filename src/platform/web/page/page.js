@@ -159,6 +159,7 @@ var Module = (function () {
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
     onRuntimeInitialized() {
+      performance.mark('magicbats-started');
       running = true;
       fullScreenButton.disabled = false;
       canvas.focus();
