@@ -10,6 +10,7 @@ of the .wasm and .js. A benchmark, never a test: it asserts nothing.
 
 import asyncio
 import os
+import shutil
 import statistics
 import sys
 import time
@@ -140,13 +141,9 @@ async def first_frame(site, reloads=3):
 
 async def main(site, seconds, runs, kinds):
     with scratch_folder() as scratch:
-        folder = os.path.join(scratch, 'site')
-        os.symlink(os.path.abspath(site), folder)
-        pages = os.path.join(scratch, 'pages')
-        os.makedirs(pages)
         # The game's site, with the two comparison pages beside it.
-        import shutil
-        shutil.copytree(site, pages, dirs_exist_ok=True)
+        pages = os.path.join(scratch, 'pages')
+        shutil.copytree(site, pages)
         open(os.path.join(pages, 'floor.html'), 'w').write(FLOOR_PAGE)
         open(os.path.join(pages, 'floor.js'), 'w').write(FLOOR_SCRIPT)
         open(os.path.join(pages, 'empty.html'), 'w').write(EMPTY_PAGE)

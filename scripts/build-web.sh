@@ -20,7 +20,7 @@ scripts/build-web-allegro.sh
 export NODE_PATH=/usr/share/nodejs PKG_CONFIG_LIBDIR=$work/allegro/lib/pkgconfig PKG_CONFIG_PATH=
 
 # The pictures and icons, painted natively: only the painter is built there.
-PKG_CONFIG_LIBDIR= cmake -S . -B "$work/painter" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH cmake -S . -B "$work/painter" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$work/painter" -j"$(nproc)" --target pictures >/dev/null
 
 game=$work/game
