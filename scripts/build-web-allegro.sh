@@ -53,8 +53,10 @@ build() {
     { tail -30 "$work/allegro-build.log" >&2; exit 1; }
   cmake --install "$work/allegro-build" >/dev/null
   # The .pc files as the library's CMake writes them for Unix, pointing into the prefix.
-  [ -f "$prefix/lib/pkgconfig/allegro.pc" ] && [ -f "$prefix/lib/pkgconfig/jpgalleg.pc" ] ||
-    { echo "the library's build wrote no allegro.pc or jpgalleg.pc" >&2; exit 1; }
+  if [ ! -f "$prefix/lib/pkgconfig/allegro.pc" ] || [ ! -f "$prefix/lib/pkgconfig/jpgalleg.pc" ]; then
+    echo "the library's build wrote no allegro.pc or jpgalleg.pc" >&2
+    exit 1
+  fi
   local config=$prefix/include/allegro/platform/alplatf.h
   for wanted in ALLEGRO_UNIX ALLEGRO_NO_ASM; do
     grep -q "#define $wanted" "$config" || { echo "$config does not define $wanted" >&2; exit 1; }

@@ -41,9 +41,8 @@ uintptr_t written_row(BITMAP* bitmap, int row) {
 
 EM_JS(void, open_canvas, (int w, int h), { Module.page.openCanvas(w, h); });
 
-EM_JS(void, put_canvas_rows, (const std::uint32_t* pixels, int w, int h, int first, int end), {
-    Module.page.putRows(HEAPU8.subarray(pixels, pixels + w * h * 4), w, h, first, end);
-});
+EM_JS(void, put_canvas_rows, (const std::uint32_t* pixels, int w, int h, int first, int end),
+      { Module.page.putRows(HEAPU8.subarray(pixels, pixels + w * h * 4), w, h, first, end); });
 
 EM_JS(void, close_canvas, (), { Module.page.closeCanvas(); });
 
@@ -58,8 +57,8 @@ BITMAP* start(int w, int h, int virtual_w, int virtual_h, int depth) {
     }
     screen_pixels.assign(static_cast<std::size_t>(w) * h, 0);
     canvas_pixels.assign(screen_pixels.size(), 0);
-    BITMAP* b = _make_bitmap(w, h, reinterpret_cast<uintptr_t>(screen_pixels.data()), &gfx_web,
-                             32, w * 4);
+    BITMAP* b =
+        _make_bitmap(w, h, reinterpret_cast<uintptr_t>(screen_pixels.data()), &gfx_web, 32, w * 4);
     if (!b) return nullptr;
     b->write_bank = reinterpret_cast<void*>(written_row);
     _rgb_r_shift_32 = 0;
@@ -133,8 +132,12 @@ GFX_DRIVER gfx_web = {
     nullptr,  // restore_video_state
     nullptr,  // set_blender_mode
     nullptr,  // fetch_mode_list
-    0, 0,     // w, h: set by each mode
+    0,        // w: set by each mode
+    0,        // h
     TRUE,     // linear
-    0, 0, 0, 0,
-    TRUE,  // windowed
+    0,        // bank_size
+    0,        // bank_gran
+    0,        // vid_mem
+    0,        // vid_phys_base
+    TRUE,     // windowed
 };

@@ -3,6 +3,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "web.h"
@@ -21,16 +22,22 @@ struct key_name {
 };
 
 constexpr key_name keys[] = {
-    {"Escape", KEY_ESC},      {"Enter", KEY_ENTER},       {"NumpadEnter", KEY_ENTER_PAD},
-    {"Space", KEY_SPACE},     {"Tab", KEY_TAB},           {"Backspace", KEY_BACKSPACE},
-    {"ArrowLeft", KEY_LEFT},  {"ArrowRight", KEY_RIGHT},  {"ArrowUp", KEY_UP},
-    {"ArrowDown", KEY_DOWN},  {"ShiftLeft", KEY_LSHIFT},  {"ShiftRight", KEY_RSHIFT},
-    {"ControlLeft", KEY_LCONTROL}, {"ControlRight", KEY_RCONTROL}, {"AltLeft", KEY_ALT},
-    {"AltRight", KEY_ALTGR},  {"F1", KEY_F1},             {"F2", KEY_F2},
-    {"F3", KEY_F3},           {"F4", KEY_F4},             {"F5", KEY_F5},
-    {"F6", KEY_F6},           {"F7", KEY_F7},             {"F8", KEY_F8},
-    {"F9", KEY_F9},           {"F10", KEY_F10},           {"F11", KEY_F11},
-    {"F12", KEY_F12},
+    {"Escape", KEY_ESC},
+    {"Enter", KEY_ENTER},
+    {"NumpadEnter", KEY_ENTER_PAD},
+    {"Space", KEY_SPACE},
+    {"Tab", KEY_TAB},
+    {"Backspace", KEY_BACKSPACE},
+    {"ArrowLeft", KEY_LEFT},
+    {"ArrowRight", KEY_RIGHT},
+    {"ArrowUp", KEY_UP},
+    {"ArrowDown", KEY_DOWN},
+    {"ShiftLeft", KEY_LSHIFT},
+    {"ShiftRight", KEY_RSHIFT},
+    {"ControlLeft", KEY_LCONTROL},
+    {"ControlRight", KEY_RCONTROL},
+    {"AltLeft", KEY_ALT},
+    {"AltRight", KEY_ALTGR},
 };
 
 int scancode_of(const char* code) {
@@ -38,6 +45,12 @@ int scancode_of(const char* code) {
         return KEY_A + (code[3] - 'A');
     if (std::strncmp(code, "Digit", 5) == 0 && code[5] >= '0' && code[5] <= '9' && !code[6])
         return KEY_0 + (code[5] - '0');
+    // F1 to F12, in a row among the library's scancodes.
+    if (code[0] == 'F' && code[1] >= '1' && code[1] <= '9') {
+        char* end = nullptr;
+        const long n = std::strtol(code + 1, &end, 10);
+        if (!*end && n <= 12) return KEY_F1 + static_cast<int>(n) - 1;
+    }
     for (const key_name& k : keys)
         if (std::strcmp(code, k.code) == 0) return k.scancode;
     return 0;
@@ -176,7 +189,8 @@ void stop_keyboard() {
 int start_mouse() {
     emscripten_set_mousemove_callback(canvas_selector, nullptr, EM_FALSE, on_mouse);
     emscripten_set_mousedown_callback(canvas_selector, nullptr, EM_FALSE, on_mouse);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, on_mouse_up);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
+                                    on_mouse_up);
     emscripten_set_touchstart_callback(canvas_selector, nullptr, EM_FALSE, on_touch);
     emscripten_set_touchmove_callback(canvas_selector, nullptr, EM_FALSE, on_touch);
     emscripten_set_touchend_callback(canvas_selector, nullptr, EM_FALSE, on_touch);

@@ -23,9 +23,10 @@ bool read_once = false;
 bool maybe_written = false;
 std::string kept;
 
+// Null when nothing is stored (or only an empty file).
 EM_JS(char*, stored_settings, (), {
     const text = Module.page.storedSettings();
-    return text === null ? 0 : allocateUTF8(text);
+    return text ? allocateUTF8(text) : 0;
 });
 
 EM_JS(void, store_settings, (const char* text), { Module.page.storeSettings(UTF8ToString(text)); });
