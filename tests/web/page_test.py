@@ -190,8 +190,7 @@ async def menu_start_play_esc_exit(game, server):
 
 
 async def idle_menu_puts_nothing(game, server):
-    """An idle menu puts nothing on the canvas, while its frames go on (each opens its buttons'
-    pictures); a game puts about 20 frames a second (a loose bound: a stall or a spin)."""
+    """An idle menu puts nothing on the canvas, while its frames go on; a game puts about 20 frames a second (a loose bound: a stall or a spin)."""
     await game.start(server.url())
     await game.point(OFF_BUTTONS)
     await game.shows_menu()
@@ -199,7 +198,8 @@ async def idle_menu_puts_nothing(game, server):
                              'setTimeout(() => done(__probe.puts === a), 120)); })()',
                              'the menu settled')
     puts, opens = await game.count('puts'), await game.count('opens')
-    await game.page.wait_for(f'__probe.opens >= {opens + 30}', 'ten more menu frames')
+    # Each menu frame opens both buttons' pictures.
+    await game.page.wait_for(f'__probe.opens >= {opens + 30}', 'fifteen more menu frames')
     assert await game.count('puts') == puts, 'an idle menu put frames on the canvas'
     await game.play()
     begun, first = time.monotonic(), await game.count('puts')
