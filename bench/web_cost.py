@@ -15,6 +15,8 @@ import statistics
 import sys
 import time
 
+# Nothing written into the source tree: no byte-code cache beside the kit.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'tests', 'web'))
 import page_test as T  # noqa: E402
 from browser import Browser, Server, scratch_folder  # noqa: E402

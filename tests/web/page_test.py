@@ -14,6 +14,8 @@ import shutil
 import sys
 import time
 
+# Nothing written into the source tree: no byte-code cache beside the kit.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser, Server, layout_numbers, picture_frames, read_bmp, scratch_folder  # noqa: E402
 

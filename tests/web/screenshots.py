@@ -10,6 +10,8 @@ import asyncio
 import os
 import sys
 
+# Nothing written into the source tree: no byte-code cache beside the kit.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_test as T  # noqa: E402
 from browser import scratch_folder  # noqa: E402
