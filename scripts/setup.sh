@@ -10,6 +10,7 @@
 #             (and icoutils, whose wrestool reads the .exe's manifest back)
 #   compositors  the test set, and the compositors (mutter, sway) with Xwayland and XTest
 #   allegro-windows   mingw-w64, Wine and what else builds and checks Allegro for Windows
+#   web       the game set, and emscripten, GoogleTest's source, chromium, python3-websockets
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -26,6 +27,11 @@ cross=("${test[@]}" g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static f
 allegro_windows=(g++-mingw-w64-x86-64-posix cmake make dpkg-dev patch pkg-config wine wine64 xvfb
   xauth x11-utils ca-certificates)
 windows=("${test[@]}" "${allegro_windows[@]}" nsis googletest inotify-tools icoutils)
+# The browser build: emscripten, GoogleTest's source for the unit tests under node, the headless
+# browser that drives the page (without its recommends: they are over a gigabyte) and the
+# websockets its DevTools protocol is spoken over; zip packs the release.
+web=("${game[@]}" emscripten googletest nodejs chromium python3-websockets zip dpkg-dev patch
+  ca-certificates)
 # dbus-run-session gives mutter its session bus; grim takes sway's screenshots.
 compositors=("${test[@]}" mutter sway xwayland dbus-daemon libxtst-dev grim)
 
@@ -41,8 +47,9 @@ for set_name in "$@"; do
     windows) packages+=("${windows[@]}") ;;
     allegro-windows) packages+=("${allegro_windows[@]}") ;;
     compositors) packages+=("${compositors[@]}") ;;
+    web) packages+=("${web[@]}") ;;
     *)
-      echo "usage: $0 [game|test|painter|package|cross|windows|allegro-windows|compositors]..." >&2
+      echo "usage: $0 [game|test|painter|package|cross|windows|allegro-windows|compositors|web]..." >&2
       exit 2
       ;;
   esac

@@ -6,6 +6,10 @@
 #include <stdexcept>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <allegro.h>
+#endif
+
 // How long a test waits for something that should happen: long enough for a slow or busy
 // machine, and spent only when it does not happen.
 inline constexpr std::chrono::milliseconds patience{5000};
@@ -26,6 +30,11 @@ bool within(F done, std::chrono::milliseconds limit = patience) {
         } catch (const x_error&) {
         }
         if (std::chrono::steady_clock::now() > end) return false;
+#ifdef __EMSCRIPTEN__
+        // A page has one thread: the library's timers run only while it waits in the library.
+        rest(5);
+#else
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+#endif
     }
 }
