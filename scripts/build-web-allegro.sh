@@ -7,6 +7,7 @@
 # The build is kept and skipped while its stamp still matches the version, the options, the
 # compiler and the patches.
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=debian-source.sh
 source scripts/debian-source.sh
 
 version=4.4.3.1
@@ -33,7 +34,7 @@ wanted_stamp() {
   echo "allegro $version"
   echo "options ${cmake_options[*]}"
   echo "compiler $(emcc --version | head -1)"
-  sha256sum "${patches[@]}" "$top/scripts/build-web-allegro.sh" | sed "s|$top/||"
+  sha256sum "${patches[@]}" "$top/scripts/build-web-allegro.sh" "$top/scripts/debian-source.sh" | sed "s|$top/||"
 }
 
 build() {

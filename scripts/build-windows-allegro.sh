@@ -11,6 +11,8 @@
 #
 #   build-windows-allegro.sh [--check]
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=debian-source.sh
+source scripts/debian-source.sh
 
 check=0
 case "${1:-}" in
@@ -43,7 +45,7 @@ wanted_stamp() {
   echo "options ${cmake_options[*]}"
   echo "compiler $("$triplet-gcc-posix" -dumpfullversion)"
   sha256sum "${patches[@]}" "$top/windows/toolchain-mingw64.cmake" \
-    "$top/scripts/build-windows-allegro.sh" | sed "s|$top/||"
+    "$top/scripts/build-windows-allegro.sh" "$top/scripts/debian-source.sh" | sed "s|$top/||"
 }
 
 link_flags() {
@@ -51,60 +53,9 @@ link_flags() {
     pkg-config --static --cflags --libs jpgalleg
 }
 
-# --- Source: Debian's source package through a private apt configuration -------------------------
-# A deb-src line for the mirror and suite the machine already uses; the machine's own sources,
-# lists and caches stay as they are.
-fetch_source() {
-  local apt=$work/apt mirror suite
-  # The first archive (not security) address in the one-line or deb822 sources; missing files
-  # are skipped, and an empty answer is caught below.
-  mirror=$(grep -hsv '^[[:space:]]*#' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
-    /etc/apt/sources.list.d/*.sources | grep -oE 'https?://[^ ]*/debian/?( |$)' | head -1 | tr -d ' ') || true
-  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  if [ -z "$mirror" ] || [ -z "$suite" ]; then
-    echo "no Debian mirror or suite found in /etc/apt" >&2
-    exit 1
-  fi
-  rm -rf "$apt"
-  mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$apt/download"
-  touch "$apt/status"
-  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" \
-    >"$apt/sources.list"
-  local options=(-qq -o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
-    -o "Dir::State::Lists=$apt/lists" -o "Dir::State::status=$apt/status"
-    -o "Dir::Cache=$apt" -o "Dir::Cache::archives=$apt/archives"
-    -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o Debug::NoLocking=1
-    -o APT::Sandbox::User=root)
-  apt-get "${options[@]}" update
-  # The mirror may answer 404 for the Debian tarball; only the .dsc and the upstream tarball are
-  # needed, so a failure here is judged by what arrived.
-  (cd "$apt/download" && apt-get "${options[@]}" source --download-only "$source_package" >/dev/null 2>&1) ||
-    echo "apt-get source did not fetch everything (the build needs only the .dsc and the upstream tarball)"
-  local dscs=("$apt"/download/"${source_package}"_*.dsc)
-  dsc=${dscs[0]}
-  [ -f "$dsc" ] || { echo "no .dsc for $source_package came through" >&2; exit 1; }
-  local dsc_version
-  dsc_version=$(sed -n 's/^Version: //p' "$dsc")
-  case "$dsc_version" in
-    *:"$version"-*|"$version"-*) ;;
-    *) echo "$source_package is $dsc_version here, this script builds $version" >&2; exit 1 ;;
-  esac
-  # apt checked the .dsc against the signed Sources index; the tarball is checked against the .dsc.
-  local line sum size name
-  line=$(sed -n '/^Checksums-Sha256:/,/^[^ ]/p' "$dsc" | grep -E " ${source_package}_${version}\.orig\.tar\.[a-z0-9]+$")
-  read -r sum size name <<<"$line"
-  tarball=$apt/download/$name
-  [ -f "$tarball" ] || { echo "the upstream tarball $name did not come through" >&2; exit 1; }
-  if [ "$(sha256sum "$tarball" | cut -d' ' -f1)" != "$sum" ] || [ "$(stat -c %s "$tarball")" != "$size" ]; then
-    echo "$name does not match the SHA256 checksum in $(basename "$dsc")" >&2
-    exit 1
-  fi
-  echo "$name matches the SHA256 checksum in $(basename "$dsc")"
-}
-
 build() {
   local begun=$SECONDS src=$work/source
-  fetch_source
+  fetch_debian_source "$work" "$source_package" "$version"
   rm -rf "$src" "$work/build" "$prefix"
   mkdir -p "$src"
   tar -xf "$tarball" -C "$src" --strip-components=1 --no-same-owner

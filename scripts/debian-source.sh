@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: fetch_debian_source WORK PACKAGE VERSION fetches Debian's source package PACKAGE
 # (upstream VERSION) through a private apt configuration under WORK/apt, for the mirror and
 # suite the machine already uses, and checks its upstream tarball against the signed .dsc; the
@@ -10,7 +11,10 @@ fetch_debian_source() {
   mirror=$(grep -hsv '^[[:space:]]*#' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
     /etc/apt/sources.list.d/*.sources | grep -oE 'https?://[^ ]*/debian/?( |$)' | head -1 | tr -d ' ') || true
   suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  [ -n "$mirror" ] && [ -n "$suite" ] || { echo "no Debian mirror or suite found in /etc/apt" >&2; exit 1; }
+  if [ -z "$mirror" ] || [ -z "$suite" ]; then
+    echo "no Debian mirror or suite found in /etc/apt" >&2
+    exit 1
+  fi
   rm -rf "$apt"
   mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$apt/download"
   touch "$apt/status"
@@ -22,12 +26,13 @@ fetch_debian_source() {
     -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o Debug::NoLocking=1
     -o APT::Sandbox::User=root)
   apt-get "${options[@]}" update
-  # Only the .dsc and the upstream tarball are needed, so a failure is judged by what arrived.
+  # The mirror may answer 404 for the Debian tarball; only the .dsc and the upstream tarball are
+  # needed, so a failure here is judged by what arrived.
   (cd "$apt/download" && apt-get "${options[@]}" source --download-only "$source_package" >/dev/null 2>&1) ||
     echo "apt-get source did not fetch everything (the build needs only the .dsc and the upstream tarball)"
-  local dsc
-  dsc=$(ls "$apt"/download/"${source_package}"_*.dsc 2>/dev/null | head -1)
-  [ -n "$dsc" ] || { echo "no .dsc for $source_package came through" >&2; exit 1; }
+  local dscs=("$apt"/download/"${source_package}"_*.dsc)
+  local dsc=${dscs[0]}
+  [ -f "$dsc" ] || { echo "no .dsc for $source_package came through" >&2; exit 1; }
   local dsc_version
   dsc_version=$(sed -n 's/^Version: //p' "$dsc")
   case "$dsc_version" in
