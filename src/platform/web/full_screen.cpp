@@ -2,6 +2,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+
+#include "layout.h"
 #include "web.h"
 
 // Full screen is the browser's (the Fullscreen API) over the part of the page that holds the
@@ -31,8 +34,12 @@ screen_area primary_monitor() {
     return {0, 0, w, h};
 }
 
-// Nothing of the screen is kept from the page's canvas.
-screen_area work_area() { return primary_monitor(); }
+// The page scales the canvas down to fit itself, so nothing is kept from it: the picture keeps
+// at least its own pixels on a small screen, where the page shows them smaller.
+screen_area work_area() {
+    const screen_area screen = primary_monitor();
+    return {0, 0, std::max(screen.w, picture_w), std::max(screen.h, picture_h)};
+}
 
 // The canvas has no frame: the page around it is the game's own.
 frame_sizes window_frame() { return {}; }
