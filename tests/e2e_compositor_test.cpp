@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "game_process.h"
@@ -244,6 +245,79 @@ INSTANTIATE_TEST_SUITE_P(compositors, f11_under,
                          ::testing::Values(f11_case{compositor::mutter, true},
                                            f11_case{compositor::sway, false}),
                          [](const auto& info) { return std::string(name_of(info.param.which)); });
+
+namespace {
+
+struct scaled_case {
+    compositor which;
+    layout how;
+    // The desktop's scale as X programs hear it, where they hear it.
+    std::vector<std::pair<std::string, std::string>> variables;
+    // A screen smaller than the picture: the window shrinks below it, with one line.
+    bool shrinks;
+};
+void PrintTo(const scaled_case& c, std::ostream* out) {
+    *out << name_of(c.which) << (c.how == layout::logical ? " logical" : " physical");
+}
+
+// The monitor at 200 %.
+const scaled_case scaled_cases[] = {
+    // GNOME's own layout: the X screen keeps the monitor's 1920 x 1080 and X programs hear the
+    // scale (GDK_SCALE): the game wants 1440 x 1080, and mutter's title bar is over it.
+    {compositor::mutter, layout::physical, {{"GDK_SCALE", "2"}}, false},
+    // Fractional scaling on, and sway: a 960 x 540 X screen.
+    {compositor::mutter, layout::logical, {}, true},
+    {compositor::sway, layout::logical, {}, true},
+};
+
+const std::string picture_too_large = "magicbats: the 800 x 600 picture does not fit the ";
+
+class scaled_desktop : public ::testing::TestWithParam<scaled_case> {};
+
+}  // namespace
+
+TEST_P(scaled_desktop, fits_the_window_with_its_frame_inside_the_work_area_and_lights_start) {
+    const scaled_case& c = GetParam();
+    private_compositor desktop(c.which, 2, c.how);
+    game_process game(launch{.variables = c.variables});
+    const unsigned long w = wait_for_window("Magic Bats", patience.count());
+    ASSERT_NE(w, 0u) << game.errors() << desktop.log();
+    placement work, frame, window;
+    const bool fits = within([&] {
+        work = work_area_of_display();
+        frame = frame_of(w);
+        window = placement_of(w);
+        return viewable(w) && lies_inside(frame, work);
+    });
+    ASSERT_TRUE(fits) << "the frame " << text_of(frame) << " around the window " << text_of(window)
+                      << " in the work area " << text_of(work);
+    EXPECT_EQ(window.w * 3, window.h * 4) << text_of(window);
+    EXPECT_EQ(window.w < picture_w, c.shrinks) << text_of(window);
+    // A hundredth of a scale is 8 columns and 6 rows: two more would not fit.
+    EXPECT_TRUE(window.w + 16 + frame.w - window.w > work.w ||
+                window.h + 12 + frame.h - window.h > work.h)
+        << "a larger window fits: " << text_of(window) << " framed " << text_of(frame) << " in "
+        << text_of(work);
+    const shown_at whole{0, 0, window.w, window.h};
+    point_at(w, start_button.middle_x, start_button.middle_y(), whole);
+    const image lit = menu_picture(&start_button);
+    EXPECT_TRUE(within([&] { return pixels_off_the_scaled(w, whole, lit) == 0; }))
+        << pixels_off_the_scaled(w, whole, lit) << " pixels off the menu with Start lit";
+    send_close_request(w);
+    EXPECT_EQ(game.wait_exit(), 0);
+    if (c.shrinks) {
+        EXPECT_EQ(game.errors().rfind(picture_too_large, 0), 0u) << game.errors();
+        EXPECT_EQ(game.errors().find('\n'), game.errors().size() - 1) << "one line";
+    } else {
+        EXPECT_EQ(game.errors(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(at_200_percent, scaled_desktop, ::testing::ValuesIn(scaled_cases),
+                         [](const auto& info) {
+                             return std::string(name_of(info.param.which)) + "_" +
+                                    (info.param.how == layout::logical ? "logical" : "physical");
+                         });
 
 TEST(sway, shows_the_menu_and_its_kill_command_ends_it_with_0) {
     private_compositor desktop(compositor::sway);

@@ -64,16 +64,6 @@ placement overlap(const placement& a, const placement& b) {
     return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-bool inside(const placement& p, const placement& area) {
-    return p.x >= area.x && p.y >= area.y && p.x + p.w <= area.x + area.w &&
-           p.y + p.h <= area.y + area.h;
-}
-
-std::string text(const placement& p) {
-    return std::to_string(p.w) + " x " + std::to_string(p.h) + " at " + std::to_string(p.x) + ", " +
-           std::to_string(p.y);
-}
-
 class fitted_window : public ::testing::TestWithParam<fit_case> {};
 
 }  // namespace
@@ -94,19 +84,19 @@ TEST_P(fitted_window, lies_with_its_frame_inside_the_work_area_as_large_as_it_le
     const bool fits = within([&] {
         work = work_area_of_display();
         if (c.primary.w) work = overlap(work, c.primary);
-        return viewable(w) && inside(frame_of(w), work);
+        return viewable(w) && lies_inside(frame_of(w), work);
     });
     const placement window = placement_of(w), frame = frame_of(w);
-    ASSERT_TRUE(fits) << "the frame " << text(frame) << " around the window " << text(window)
-                      << " in the work area " << text(work);
-    EXPECT_EQ(window.w * 3, window.h * 4) << text(window);
+    ASSERT_TRUE(fits) << "the frame " << text_of(frame) << " around the window " << text_of(window)
+                      << " in the work area " << text_of(work);
+    EXPECT_EQ(window.w * 3, window.h * 4) << text_of(window);
     const int frame_w = frame.w - window.w, frame_h = frame.h - window.h;
     // A hundredth of a scale is 8 columns and 6 rows. The frame asked before the window is shown
     // may be a little larger than the one it gets (openbox drops the resize handle of a window
     // of one size): two hundredths more would not fit.
     EXPECT_TRUE(window.w + 16 + frame_w > work.w || window.h + 12 + frame_h > work.h)
-        << "a larger window fits: " << text(window) << " framed " << text(frame) << " in "
-        << text(work);
+        << "a larger window fits: " << text_of(window) << " framed " << text_of(frame) << " in "
+        << text_of(work);
     // The pointer off the window, over the screen's last pixel: no button is lit.
     ASSERT_TRUE(
         xdotool("mousemove " + std::to_string(c.size.w - 1) + " " + std::to_string(c.size.h - 1)));

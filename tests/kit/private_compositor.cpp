@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -42,21 +43,34 @@ struct recipe {
     uid_t user = 0;
     gid_t group = 0;
     variables settings;
-    std::string config;  // written to runtime_folder/config when not empty
+    // A file written under runtime_folder before the start, when its text is not empty.
+    std::string config_path;
+    std::string config;
     const char* wayland_display = nullptr;
 };
 
-recipe recipe_for(compositor which) {
+recipe recipe_for(compositor which, layout how) {
     switch (which) {
-        case compositor::mutter:
-            // Its settings in memory: nothing written to dconf.
-            return {{"dbus-run-session", "--", "mutter", "--headless", "--wayland",
-                     "--wayland-display=wayland-test", "--virtual-monitor", "1920x1080"},
-                    0,
-                    0,
-                    {{"GSETTINGS_BACKEND", "memory"}},
-                    "",
-                    "wayland-test"};
+        case compositor::mutter: {
+            recipe mutter{{"dbus-run-session", "--", "mutter", "--headless", "--wayland",
+                           "--wayland-display=wayland-test", "--virtual-monitor", "1920x1080"},
+                          0,
+                          0,
+                          // Its settings in memory: nothing written to dconf.
+                          {{"GSETTINGS_BACKEND", "memory"}},
+                          "",
+                          "",
+                          "wayland-test"};
+            // The logical layout is the fractional scaling GNOME's settings turn on: a
+            // setting read at the start, from a key file in its own home.
+            if (how == layout::logical) {
+                mutter.settings = {{"GSETTINGS_BACKEND", "keyfile"}};
+                mutter.config_path = ".config/glib-2.0/settings/keyfile";
+                mutter.config =
+                    "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
+            }
+            return mutter;
+        }
         case compositor::sway:
             break;
     }
@@ -66,6 +80,7 @@ recipe recipe_for(compositor which) {
             {{"WLR_BACKENDS", "headless"},
              {"WLR_LIBINPUT_NO_DEVICES", "1"},
              {"WLR_RENDERER", "pixman"}},
+            "config",
             "xwayland force\noutput HEADLESS-1 resolution 1920x1080\n",
             "wayland-1"};
 }
@@ -111,7 +126,12 @@ int namespace_init(void* arg) {
     if (mkdir("/tmp/.X11-unix", 0) != 0 || chmod("/tmp/.X11-unix", 01777) != 0 ||
         mkdir(runtime_folder, 0700) != 0 || chown(runtime_folder, how.user, how.group) != 0)
         _exit(121);
-    if (!how.config.empty()) std::ofstream(std::string(runtime_folder) + "/config") << how.config;
+    if (!how.config.empty()) {
+        const fs::path config = fs::path(runtime_folder) / how.config_path;
+        std::error_code failed;
+        fs::create_directories(config.parent_path(), failed);
+        std::ofstream(config) << how.config;
+    }
     const pid_t child = fork();
     if (child == 0) {
         const int null = open("/dev/null", O_RDONLY);
@@ -171,11 +191,15 @@ const char* name_of(compositor which) {
     return "sway";
 }
 
-private_compositor::private_compositor(compositor which) : which_(which) {
+private_compositor::private_compositor(compositor which, int scale, layout how)
+    : which_(which), scale_(scale), layout_(how) {
+    if (which == compositor::sway && how == layout::physical && scale != 1)
+        throw std::invalid_argument("sway lays a scaled monitor out logically only");
     try {
         start();
         join();
         wait_for_display();
+        if (scale_ != 1) set_scale();
     } catch (...) {
         stop();
         throw;
@@ -185,7 +209,7 @@ private_compositor::private_compositor(compositor which) : which_(which) {
 private_compositor::~private_compositor() { stop(); }
 
 void private_compositor::start() {
-    const recipe how = recipe_for(which_);
+    const recipe how = recipe_for(which_, layout_);
     const int log =
         open((folder_.path() / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (log < 0) throw std::runtime_error("cannot make the compositor's log");
@@ -263,22 +287,26 @@ void private_compositor::kill_compositor(int signal) {
     kill(pid, signal);
 }
 
-bool private_compositor::run_inside(const std::vector<std::string>& argv) const {
-    const recipe how = recipe_for(which_);
+bool private_compositor::run_inside(const std::vector<std::string>& argv,
+                                    std::string* output) const {
+    const recipe how = recipe_for(which_, layout_);
     const pid_t inside = compositor_pid();
     if (inside <= 0) return false;
     const std::string environment = file_bytes("/proc/" + std::to_string(inside) + "/environ");
     const std::string mounts = "/proc/" + std::to_string(init_) + "/ns/mnt";
     const std::string log = (folder_.path() / "log").string();
+    const std::string told = (folder_.path() / "output").string();
     const pid_t child = fork();
     if (child == 0) {
         const int files = open(mounts.c_str(), O_RDONLY);
-        const int out = open(log.c_str(), O_WRONLY | O_APPEND);
+        const int errors = open(log.c_str(), O_WRONLY | O_APPEND);
+        const int out =
+            output ? open(told.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : dup(errors);
         if (files < 0 || setns(files, CLONE_NEWNS) != 0 || chdir("/") != 0) _exit(125);
         const int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
         dup2(out, 1);
-        dup2(out, 2);
+        dup2(errors, 2);
         // The compositor's starting variables (the session bus's address among them), and what
         // it made since: its sockets.
         clearenv();
@@ -293,7 +321,71 @@ bool private_compositor::run_inside(const std::vector<std::string>& argv) const 
         exec(argv);
     }
     int raw = 0;
-    return child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+    const bool ran =
+        child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+    if (output) *output = file_bytes(told);
+    return ran;
+}
+
+namespace {
+
+// One match of a pattern's first group in mutter's GetCurrentState answer.
+std::string told(const std::string& state, const char* pattern) {
+    std::smatch found;
+    if (!std::regex_search(state, found, std::regex(pattern)))
+        throw std::runtime_error(std::string("no ") + pattern + " in mutter's state: " + state);
+    return found[1];
+}
+
+// A call of mutter's monitor settings on its session bus.
+std::vector<std::string> display_config(const std::string& method,
+                                        const std::vector<std::string>& args = {}) {
+    std::vector<std::string> call{"gdbus",
+                                  "call",
+                                  "--session",
+                                  "--dest",
+                                  "org.gnome.Mutter.DisplayConfig",
+                                  "--object-path",
+                                  "/org/gnome/Mutter/DisplayConfig",
+                                  "--method",
+                                  "org.gnome.Mutter.DisplayConfig." + method};
+    call.insert(call.end(), args.begin(), args.end());
+    return call;
+}
+
+}  // namespace
+
+// As GNOME's settings and sway's do: mutter takes a new monitor layout through D-Bus, its
+// serial and the monitor's current mode read back first; sway takes its command.
+void private_compositor::set_scale() {
+    const std::string scale = std::to_string(scale_);
+    bool set = false;
+    if (which_ == compositor::sway) {
+        set = run_inside({"swaymsg", "output HEADLESS-1 scale " + scale});
+    } else {
+        std::string state;
+        if (!run_inside(display_config("GetCurrentState"), &state))
+            throw std::runtime_error("no state from mutter: " + log());
+        const std::string serial = told(state, R"(^\(uint32 (\d+),)");
+        const std::string connector = told(state, R"(\(\('([^']+)')");
+        const std::string mode = told(
+            state, R"(\('([^']+)', \d+, \d+, [\d.]+, [\d.]+, \[[^\]]*\], \{'is-current': <true>)");
+        // Temporary (1): nothing written to monitors.xml.
+        const std::string monitors = "[(0, 0, " + scale + ".0, uint32 0, true, [('" + connector +
+                                     "', '" + mode + "', @a{sv} {})])]";
+        // Read back: the one logical monitor at the new scale.
+        set = run_inside(
+                  display_config("ApplyMonitorsConfig", {serial, "1", monitors, "@a{sv} {}"})) &&
+              run_inside(display_config("GetCurrentState"), &state) &&
+              state.find("[(0, 0, " + scale + ".0, ") != std::string::npos;
+    }
+    if (!set) throw std::runtime_error(std::string(name_of(which_)) + " took no scale: " + log());
+    if (layout_ == layout::physical) return;
+    // Xwayland's screen, and the work area with it, shrink to the monitor's logical size.
+    const placement logical{0, 0, 1920 / scale_, 1080 / scale_};
+    if (!within(
+            [&] { return screen_of_display() == logical && work_area_of_display() == logical; }))
+        throw std::runtime_error("the X screen did not take the scale: " + log());
 }
 
 std::string private_compositor::log() const { return file_bytes(folder_.path() / "log"); }

@@ -83,10 +83,10 @@ bool ball_in_flight(unsigned long window, int row, const shown_at& s) {
     return within([&] { return ball_showing(window, row, s); });
 }
 
-image menu_picture() {
+image menu_picture(const button_place* lit) {
     image menu = painted("menuhatter.bmp");
     for (const button_place& b : {start_button, exit_button}) {
-        const image button = painted(b.plain);
+        const image button = painted(lit && lit->y == b.y ? b.lit : b.plain);
         for (int y = 0; y < button.h; ++y) {
             for (int x = 0; x < button.w; ++x)
                 menu.px[(b.y + y) * menu.w + b.x + x] = button.at(x, y);
@@ -120,7 +120,10 @@ bool blend_of(std::uint32_t c, const std::vector<std::uint32_t>& sources) {
 }  // namespace
 
 int pixels_off_the_scaled_menu(unsigned long window, const shown_at& s) {
-    const image menu = menu_picture();
+    return pixels_off_the_scaled(window, s, menu_picture());
+}
+
+int pixels_off_the_scaled(unsigned long window, const shown_at& s, const image& picture) {
     const placement size = placement_of(window);
     const image shot = capture(window, 0, 0, size.w, size.h);
     int wrong = 0;
@@ -134,12 +137,13 @@ int pixels_off_the_scaled_menu(unsigned long window, const shown_at& s) {
             const auto [column, across] = picture_span(x - s.x, s.w, picture_w);
             const auto [row, down] = picture_span(y - s.y, s.h, picture_h);
             if (!across && !down) {
-                wrong += shot.at(x, y) != menu.at(column, row);
+                wrong += shot.at(x, y) != picture.at(column, row);
                 continue;
             }
             const int right = across ? column + 1 : column, below = down ? row + 1 : row;
-            wrong += !blend_of(shot.at(x, y), {menu.at(column, row), menu.at(right, row),
-                                               menu.at(column, below), menu.at(right, below)});
+            wrong +=
+                !blend_of(shot.at(x, y), {picture.at(column, row), picture.at(right, row),
+                                          picture.at(column, below), picture.at(right, below)});
         }
     }
     return wrong;

@@ -56,11 +56,13 @@ bool showing(unsigned long window, const std::string& file, int x, int y,
 bool wizard_showing(unsigned long window, int row, const shown_at& s = unscaled_window);
 bool ball_showing(unsigned long window, int row, const shown_at& s = unscaled_window);
 
-// The menu with neither button lit, as the game composes it.
-image menu_picture();
-// How many window pixels differ from the menu scaled into its place, black bars around it: inside
-// the place each shows the picture pixel it lies in, unchanged, or a blend of the two or four it
-// spans (the filter between whole scales).
+// The menu as the game composes it: neither button lit, or the one given lit.
+image menu_picture(const button_place* lit = nullptr);
+// How many window pixels differ from a picture scaled into its place, black bars around it:
+// inside the place each shows the picture pixel it lies in, unchanged, or a blend of the two or
+// four it spans (the filter between whole scales, and below the picture's size).
+int pixels_off_the_scaled(unsigned long window, const shown_at& s, const image& picture);
+// The same for the menu with neither button lit.
 int pixels_off_the_scaled_menu(unsigned long window, const shown_at& s);
 
 // Moves the real pointer over picture pixel (x, y); a click there as a touchpad taps it.

@@ -181,6 +181,16 @@ bool window_manager_running() {
     return type == XA_WINDOW && count == 1;
 }
 
+bool lies_inside(const placement& p, const placement& area) {
+    return p.x >= area.x && p.y >= area.y && p.x + p.w <= area.x + area.w &&
+           p.y + p.h <= area.y + area.h;
+}
+
+std::string text_of(const placement& p) {
+    return std::to_string(p.w) + " x " + std::to_string(p.h) + " at " + std::to_string(p.x) + ", " +
+           std::to_string(p.y);
+}
+
 placement screen_of_display() {
     display x;
     return {0, 0, DisplayWidth(x.d, DefaultScreen(x.d)), DisplayHeight(x.d, DefaultScreen(x.d))};

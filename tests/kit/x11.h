@@ -43,6 +43,10 @@ struct placement {
     bool operator==(const placement&) const = default;
 };
 placement placement_of(unsigned long window);
+// Whether a place lies wholly inside an area.
+bool lies_inside(const placement& p, const placement& area);
+// "W x H at X, Y", for a failure's message.
+std::string text_of(const placement& p);
 
 // The size of the display's screen, as a placement at its corner.
 placement screen_of_display();
