@@ -18,7 +18,7 @@ game=(g++ cmake make pkg-config liballegro4-dev libjpgalleg4-dev libx11-dev
   libxrandr-dev libxrender-dev libxcursor-dev)
 test=("${game[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
   imagemagick valgrind desktop-file-utils appstream man-db openbox
-  icewm x11-xserver-utils libxres-dev libxfixes-dev x11-apps clang-format shellcheck)
+  icewm x11-xserver-utils libxres-dev libxfixes-dev x11-apps clang clang-format shellcheck)
 painter=(g++ g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
   g++-powerpc64le-linux-gnu g++-s390x-linux-gnu qemu-user-static)
 package=("${test[@]}" dpkg-dev debhelper fakeroot lintian autopkgtest)

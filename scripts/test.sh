@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # One command to test: installs what is missing, builds with warnings as errors, and runs every
 # test, those that need no display with none, the others under a private virtual display; then
-# the unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer; and the
-# painter on every architecture (cross-compiled, under qemu-user). The tests under real
+# the unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer, and built
+# with clang (the tests without a display too); and the painter on every architecture (cross-compiled, under qemu-user). The tests under real
 # compositors are scripts/test-compositors.sh's. With --quick: only the tests
 # without a display, the unit, end-to-end and desktop tests, once. Each step is printed first.
 # The Windows tests (label windows) need the Windows build and Wine: scripts/test-windows.sh.
@@ -25,4 +25,9 @@ run scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -LE 'nodispl
 cmake --preset sanitize >/dev/null
 cmake --build build-sanitize -j"$(nproc)" --target unit_tests
 run scripts/with-xvfb.sh ctest --test-dir build-sanitize --output-on-failure -L unit
+# Both compilers must take the code: the game and its unit tests built with clang too.
+cmake --preset clang >/dev/null
+cmake --build build-clang -j"$(nproc)" --target magicbats unit_tests nodisplay_tests
+run env -u DISPLAY ctest --test-dir build-clang --output-on-failure -L nodisplay -LE style
+run scripts/with-xvfb.sh ctest --test-dir build-clang --output-on-failure -L unit
 run scripts/check-painter-architectures.sh
