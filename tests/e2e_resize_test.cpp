@@ -13,6 +13,7 @@
 #include "private_display.h"
 #include "window_picture.h"
 #include "x11.h"
+#include "x11_resources.h"
 
 namespace {
 
@@ -130,6 +131,39 @@ TEST_P(resized_window, the_picture_fills_the_largest_place_and_the_window_stays_
     EXPECT_TRUE(sized(window_, largest.w, largest.h)) << text(placement_of(window_));
     shows_the_menu_fitted(window_, maximised_place);
     EXPECT_TRUE(start_a_game(window_, maximised_place));
+    send_close_request(window_);
+    EXPECT_EQ(game_.wait_exit(), 0);
+    EXPECT_EQ(game_.errors(), "");
+}
+
+// Each new size makes a new graphics mode: the stand-in window, its icon and the window image of
+// the size before leave nothing behind on the server or in shared memory.
+TEST_P(resized_window, twenty_resizes_leave_no_more_pixmaps_or_shared_memory_than_one) {
+    ASSERT_NE(window_, 0u);
+    ASSERT_TRUE(sized(window_, picture_w, picture_h));
+    window_maps maps(window_);
+    const std::string id = std::to_string(window_);
+    const auto resize = [&](int w, int h) {
+        return xdotool("windowsize " + id + " " + std::to_string(w) + " " + std::to_string(h)) &&
+               sized(window_, w, h) && within([&] {
+                   return pixels_off_the_scaled_menu(window_, largest_place(w, h)) == 0;
+               });
+    };
+    xdotool("mousemove --window " + id + " 0 0");
+    ASSERT_TRUE(resize(1000, 600));
+    const int first = pixmaps_of(window_);
+    // The window image, and the picture's own where the server scales it.
+    const std::vector<unsigned> segments = segment_modes(game_.pid());
+    ASSERT_FALSE(segments.empty());
+    for (unsigned mode : segments)
+        EXPECT_EQ(mode, 01600u) << "its owner's only, marked for removal";
+    for (int n = 0; n < 10; ++n) {
+        ASSERT_TRUE(resize(900 + 10 * n, 700)) << "resize " << 2 * n + 1;
+        ASSERT_TRUE(resize(1000, 600)) << "resize " << 2 * n + 2;
+    }
+    EXPECT_EQ(pixmaps_of(window_), first);
+    EXPECT_EQ(segment_modes(game_.pid()), segments) << "none left of the sizes before";
+    EXPECT_EQ(maps.count(), 0) << "mapped again for a size";
     send_close_request(window_);
     EXPECT_EQ(game_.wait_exit(), 0);
     EXPECT_EQ(game_.errors(), "");

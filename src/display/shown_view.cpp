@@ -34,13 +34,21 @@ int window_coordinate(int at, int offset, int size, int picture_size) {
     return offset + (2 * at + 1) * size / (2 * picture_size);
 }
 
+// The first plain window is shown resizable from the first, where the platform can.
+bool opened_resizable(const view& next, bool first) {
+    return first && !next.fullscreen &&
+           open_resizable_window(next.window_w, next.window_h, smallest_window.window_w,
+                                 smallest_window.window_h);
+}
+
 // A new graphics mode makes a new screen: what hangs on it is set up again. The pointer stays
 // over the same spot of the picture.
-void open_view(const view& next, const screen_area& monitor = {}) {
+void open_view(const view& next, const screen_area& monitor = {}, bool first = false) {
     const bool had_pointer = library_pointer_shown();
     const picture_point at = pointer_on_picture();
     stop_presenting();
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, next.window_w, next.window_h, 0, 0) != 0) {
+    if (!opened_resizable(next, first) &&
+        set_gfx_mode(GFX_AUTODETECT_WINDOWED, next.window_w, next.window_h, 0, 0) != 0) {
         throw graphics_error("cannot open a " + size_text(next.window_w, next.window_h) +
                              " window in 32-bit colour: " + library_reason());
     }
@@ -152,7 +160,7 @@ void open_first_view(display_choice choice) {
             fitted_view(std::max(smallest_window.window_w, std::min(choice.window_w, room.w)),
                         std::max(smallest_window.window_h, std::min(choice.window_h, room.h)));
     if (choice.fullscreen) return open_view(fullscreen_view(monitor.w, monitor.h), monitor);
-    open_view(chosen_window);
+    open_view(chosen_window, {}, true);
 }
 
 void close_shown_view() {

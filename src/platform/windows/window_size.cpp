@@ -7,4 +7,6 @@ void let_window_resize(int, int) {}
 
 screen_area plain_window_size() { return {}; }
 
+bool open_resizable_window(int, int, int, int) { return false; }
+
 bool resize_graphics_in_place(int, int) { return false; }

@@ -6,6 +6,8 @@
 #include <xalleg.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "input_thread.h"
 #include "monitor_watch.h"
@@ -77,6 +79,31 @@ void let_window_resize(int min_w, int min_h) {
     XFlush(_xwin.display);
     hand_queued_events_to_input_thread();
     XUNLOCK();
+}
+
+// The library waits for its window's map as long as it takes; a window manager that never maps it
+// is given a few seconds.
+bool open_resizable_window(int w, int h, int min_w, int min_h) {
+    if (!resize_graphics_in_place(w, h)) return false;
+    XLOCK();
+    XResizeWindow(_xwin.display, _xwin.wm_window, w, h);
+    XUNLOCK();
+    let_window_resize(min_w, min_h);
+    XLOCK();
+    XMapWindow(_xwin.display, _xwin.wm_window);
+    XFlush(_xwin.display);
+    XUNLOCK();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        XLOCK();
+        XWindowAttributes a{};
+        const bool mapped =
+            XGetWindowAttributes(_xwin.display, _xwin.wm_window, &a) && a.map_state == IsViewable;
+        hand_queued_events_to_input_thread();
+        XUNLOCK();
+        if (mapped || std::chrono::steady_clock::now() > end) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 screen_area plain_window_size() {
