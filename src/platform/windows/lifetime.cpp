@@ -22,7 +22,12 @@ int start_library() {
     set_config_file("NUL");
     watch_window_messages();
     const int result = allegro_init();
+    if (result != 0) return result;
     // The system's arrow, drawn by Windows over the window, never into the window's image.
-    if (result == 0) select_mouse_cursor(MOUSE_CURSOR_ARROW);
-    return result;
+    select_mouse_cursor(MOUSE_CURSOR_ARROW);
+    // 32-bit pixels in GDI's own channel order, before any picture is made: the screen's rows
+    // then go to the window as they are, where the library's order would have each pixel's
+    // channels swapped on the way at every paint.
+    set_gdi_color_format();
+    return 0;
 }
