@@ -168,8 +168,10 @@ TEST(windows, exit_never_takes_the_keyboard_and_mouse_back) {
     std::string line;
     for (auto n = before; n > 0; --n) std::getline(trace, line);
     int taken = 0;
-    while (std::getline(trace, line)) taken += line.find(":dinput_device_Acquire ") != std::string::npos;
-    EXPECT_EQ(taken, 0) << "on its way out it took the keyboard or mouse back " << taken << " times";
+    while (std::getline(trace, line))
+        taken += line.find(":dinput_device_Acquire ") != std::string::npos;
+    EXPECT_EQ(taken, 0) << "on its way out it took the keyboard or mouse back " << taken
+                        << " times";
 }
 
 TEST(windows, a_game_follows_the_pointer_fires_and_escape_returns_to_the_menu) {
@@ -409,8 +411,8 @@ TEST(windows, a_key_held_as_the_focus_goes_leaves_it_answering) {
         }
         for (int n = 1; n <= times; ++n) {
             ASSERT_TRUE(xdotool_within_10s("windowactivate --sync " + id(w) +
-                                           " keydown a windowactivate --sync " +
-                                           id(other.window) + " keyup a"))
+                                           " keydown a windowactivate --sync " + id(other.window) +
+                                           " keyup a"))
                 << "the focus did not come back, time " << n << "; the game's threads:\n"
                 << game_threads();
         }
@@ -470,8 +472,9 @@ TEST(windows, behind_another_window_it_plays_on) {
                 },
                 wine_patience))
                 << "no shot of the window";
-            EXPECT_TRUE(within([&] { return capture(w, 0, 0, picture_w, picture_h).px != before.px; },
-                               wine_patience))
+            EXPECT_TRUE(
+                within([&] { return capture(w, 0, 0, picture_w, picture_h).px != before.px; },
+                       wine_patience))
                 << "behind Notepad the game's picture stood still";
         }
         xdotool_within_10s("windowactivate --sync " + id(w));
@@ -514,13 +517,15 @@ TEST(windows, folders_named_in_any_letters_hold_the_game_and_its_settings) {
     const made_in_prefix user{desktop.prefix.path() / "drive_c" / "users" / player};
     const fs::path settings = user.path / "AppData" / "Roaming" / "magicbats" / "settings";
     fs::create_directories(settings.parent_path());
-    write_file(settings, "\xef\xbb\xbf"
-                         "fullscreen = yes\r\n");
+    write_file(settings,
+               "\xef\xbb\xbf"
+               "fullscreen = yes\r\n");
     temp_folder elsewhere("elsewhere");
-    const wine_launch how{.cwd = elsewhere.path(),
-                          .args = {"/c", "set APPDATA=C:\\users\\" + player + "\\AppData\\Roaming&& " +
-                                             windows_path(folder / "magicbats.exe")},
-                          .program = "cmd"};
+    const wine_launch how{
+        .cwd = elsewhere.path(),
+        .args = {"/c", "set APPDATA=C:\\users\\" + player + "\\AppData\\Roaming&& " +
+                           windows_path(folder / "magicbats.exe")},
+        .program = "cmd"};
     {
         wine_game game(how);
         const unsigned long w = game.window();
@@ -529,8 +534,8 @@ TEST(windows, folders_named_in_any_letters_hold_the_game_and_its_settings) {
             << "the settings' full screen was not read: " << where(w);
         ASSERT_TRUE(switched_to(w, [&] { return sized_as(w, picture_w, picture_h); }))
             << "F11: no 800 x 600 window, " << where(w);
-        EXPECT_TRUE(within([&] { return has_line(lines_of(settings), "fullscreen = no"); },
-                           wine_patience))
+        EXPECT_TRUE(
+            within([&] { return has_line(lines_of(settings), "fullscreen = no"); }, wine_patience))
             << "F11's window not saved: " << file_bytes(settings);
         ASSERT_TRUE(lit_after_a_move(w, exit_button, unscaled_window)) << "Exit never lit";
         xdotool("click 1");
@@ -560,8 +565,9 @@ namespace {
 std::string manifest_of(const fs::path& program) {
     std::string text =
         run_command("wrestool -x --raw -t 24 " + quoted(program.string()) + " 2>/dev/null").output;
-    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
-               text.end());
+    text.erase(
+        std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
+        text.end());
     return text;
 }
 
@@ -586,10 +592,10 @@ const std::string desktop_key = R"(HKCU\Control Panel\Desktop)";
 class dots_an_inch {
   public:
     dots_an_inch(const wine_prefix& prefix, int dots) : prefix_(prefix) {
-        set_ = run_command("wine reg add " + quoted(desktop_key) +
-                           " /v LogPixels /t REG_DWORD /d " + std::to_string(dots) +
-                           " /f >/dev/null 2>&1")
-                   .status == 0;
+        set_ =
+            run_command("wine reg add " + quoted(desktop_key) + " /v LogPixels /t REG_DWORD /d " +
+                        std::to_string(dots) + " /f >/dev/null 2>&1")
+                .status == 0;
         prefix_.end_programs();
     }
     ~dots_an_inch() {
@@ -629,7 +635,8 @@ TEST(windows, the_manifest_is_read_back_and_at_144_dpi_the_window_is_half_as_lar
         << "the installer is not DPI aware";
     for (const char* windows : supported_windows) {
         const std::string named = std::string("supportedOS Id=\"{") + windows + "}\"";
-        EXPECT_TRUE(has_text(manifest, named)) << "the .exe does not name the Windows {" << windows << "}";
+        EXPECT_TRUE(has_text(manifest, named))
+            << "the .exe does not name the Windows {" << windows << "}";
         EXPECT_TRUE(has_text(installer, named))
             << "the installer does not name the Windows {" << windows << "}";
     }
@@ -711,7 +718,8 @@ TEST(windows, installer_installs_silently_and_the_uninstaller_leaves_nothing) {
         << "the uninstaller failed";
     // The uninstaller copies itself away and runs from there: its end is the wineserver's.
     desktop.prefix.wait_for_programs();
-    EXPECT_FALSE(fs::exists(folder)) << "left behind: " << testing::PrintToString(files_under(folder));
+    EXPECT_FALSE(fs::exists(folder))
+        << "left behind: " << testing::PrintToString(files_under(folder));
     EXPECT_FALSE(fs::exists(shortcut)) << "the shortcut is left";
     EXPECT_NE(uninstall_entry().status, 0) << "the Uninstall key is left";
 }

@@ -33,7 +33,8 @@ fs::path on_path(const std::string& program) {
 }
 
 const fs::path& built_file(const fs::path& p) {
-    if (!fs::exists(p)) throw std::runtime_error(p.string() + " is missing: run scripts/build-windows.sh");
+    if (!fs::exists(p))
+        throw std::runtime_error(p.string() + " is missing: run scripts/build-windows.sh");
     return p;
 }
 
@@ -42,8 +43,9 @@ const fs::path& built_file(const fs::path& p) {
 class symbols {
   public:
     symbols() {
-        const command_result listing = run_command(
-            "x86_64-w64-mingw32-nm -C " + quoted((windows_build / "game" / "magicbats.exe").string()));
+        const command_result listing =
+            run_command("x86_64-w64-mingw32-nm -C " +
+                        quoted((windows_build / "game" / "magicbats.exe").string()));
         const std::regex function("^([0-9a-f]{16}) [tT] ([^.].*)$");
         std::istringstream lines(listing.output);
         std::smatch m;
@@ -116,7 +118,8 @@ std::vector<std::string> files_under(const fs::path& folder) {
 }
 
 std::string windows_path(const fs::path& path) {
-    const command_result answer = run_command("winepath -w " + quoted(path.string()) + " 2>/dev/null");
+    const command_result answer =
+        run_command("winepath -w " + quoted(path.string()) + " 2>/dev/null");
     std::string text = without_returns(answer.output);
     while (!text.empty() && text.back() == '\n') text.pop_back();
     if (answer.status != 0 || text.empty())
@@ -126,9 +129,9 @@ std::string windows_path(const fs::path& path) {
 
 std::vector<std::string> window_texts(const std::string& title) {
     static const fs::path reader = built_file(windows_build / "game" / "window_text.exe");
-    const command_result answer =
-        run_command("cd " + quoted(reader.parent_path().string()) + " && timeout 10 wine " +
-                    quoted("./" + reader.filename().string()) + " " + quoted(title) + " 2>/dev/null");
+    const command_result answer = run_command(
+        "cd " + quoted(reader.parent_path().string()) + " && timeout 10 wine " +
+        quoted("./" + reader.filename().string()) + " " + quoted(title) + " 2>/dev/null");
     std::istringstream lines(without_returns(answer.output));
     std::vector<std::string> texts;
     for (std::string line; std::getline(lines, line);) texts.push_back(line);
@@ -237,8 +240,8 @@ std::string game_threads() {
     }
     if (pid.empty() || pid.find_first_not_of("0123456789abcdef") != std::string::npos)
         return "    (winedbg lists no magicbats.exe)\n";
-    const command_result dump = run_command("printf 'attach 0x" + pid +
-                                            "\\nbt all\\ndetach\\nquit\\n' | timeout 60 winedbg 2>&1");
+    const command_result dump = run_command(
+        "printf 'attach 0x" + pid + "\\nbt all\\ndetach\\nquit\\n' | timeout 60 winedbg 2>&1");
     // Each thread's part begins "Backtracing for thread ... in process ... (...magicbats.exe)".
     static const std::regex frame("^(Backtracing|=>| +[0-9]+ 0x).*");
     std::istringstream report(dump.output);
@@ -246,7 +249,8 @@ std::string game_threads() {
     bool ours = false;
     for (std::string line; std::getline(report, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("Backtracing", 0) == 0) ours = line.find("magicbats.exe") != std::string::npos;
+        if (line.rfind("Backtracing", 0) == 0)
+            ours = line.find("magicbats.exe") != std::string::npos;
         if (ours && std::regex_match(line, frame)) stacks += "    " + named_frame(line) + "\n";
     }
     return stacks;
