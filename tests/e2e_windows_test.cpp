@@ -242,34 +242,69 @@ void close_box(wine_game& game, unsigned long box) {
 
 }  // namespace
 
-// Each damaged picture: status 1, one line naming it, no window left; with --error-window also a
-// message box, which OK closes.
-TEST(windows, a_missing_or_damaged_picture_ends_it_with_status_1_naming_it) {
+namespace {
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string as_text(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : " | ") + line;
+    return "'" + text + "'";
+}
+
+// What the game wrote to stderr, as one line without its end.
+std::string error_line(const wine_game& game) {
+    std::string text = without_returns(game.errors());
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+const std::string error_box = "Magic Bats: error";
+const std::string box_heading = "Magic Bats could not go on.";
+
+}  // namespace
+
+// A game started from Explorer has no console: each fault ends it with a message box, asked for
+// (the shortcut's --error-window) or not, whose text names it; OK closes it, status 1, the same
+// line on stderr.
+TEST(windows, a_missing_or_damaged_picture_or_no_data_shows_a_box_naming_it_and_status_1) {
     wine_desktop desktop;
     const std::string picture = frame_file(wizard_frames, 3);
-    for (const bool truncated : {false, true}) {
-        const std::string damage = truncated ? "truncated" : "missing";
+    for (const std::string damage : {"missing", "truncated", "no-data"}) {
         SCOPED_TRACE("a " + damage + " picture");
         release_copy copy;
         const fs::path file = copy.path() / "Data" / picture;
-        if (truncated) {
-            write_file(file, file_bytes(file).substr(0, 100));
-        } else {
+        std::string message;
+        if (damage == "missing") {
             fs::remove(file);
+            message = "cannot read Data\\" + picture + ": file is missing";
+        } else if (damage == "truncated") {
+            write_file(file, file_bytes(file).substr(0, 100));
+            message = "cannot read Data\\" + picture + ": file is truncated";
+        } else {
+            fs::remove_all(copy.path() / "Data");
+            message =
+                "cannot find the pictures: no Data folder with menuhatter.bmp in the working "
+                "directory, and no folder " +
+                windows_path(copy.path()) + "\\Data";
         }
-        {
-            wine_game game(wine_launch{.cwd = copy.path()});
-            EXPECT_EQ(game.end_status(), 1);
-            EXPECT_EQ(game.errors().rfind("error: cannot read Data/" + picture + ": ", 0), 0u)
-                << "stderr says '" << game.errors() << "'";
-            std::cout << "  " << damage << ": " << game.errors();
+        for (const std::vector<std::string>& option :
+             {std::vector<std::string>{}, std::vector<std::string>{"--error-window"}}) {
+            SCOPED_TRACE(option.empty() ? "without an option" : "with --error-window");
+            wine_game game(wine_launch{.cwd = copy.path(), .args = option});
+            const unsigned long box = game.window(error_box);
+            ASSERT_NE(box, 0u) << "no message box";
+            ASSERT_TRUE(game.running()) << "the game ended before the box was closed";
+            const std::vector<std::string> text = window_texts(error_box);
+            ASSERT_TRUE(has_line(text, box_heading) && has_line(text, message))
+                << "the box says " << as_text(text);
+            close_box(game, box);
+            EXPECT_EQ(game.end_status(), 1) << "box closed";
+            EXPECT_EQ(error_line(game), "error: " + message) << "stderr";
+            if (!option.empty()) std::cout << "  " << damage << ": " << error_line(game) << "\n";
         }
-        wine_game game(wine_launch{.cwd = copy.path(), .args = {"--error-window"}});
-        const unsigned long box = game.window("Magic Bats: error");
-        ASSERT_NE(box, 0u) << "with --error-window: no message box";
-        ASSERT_TRUE(game.running()) << "the game ended before the box was closed";
-        close_box(game, box);
-        EXPECT_EQ(game.end_status(), 1) << "box closed";
     }
 }
 
@@ -338,6 +373,284 @@ TEST(windows, minimised_it_pauses_and_restored_it_goes_on) {
         }
         EXPECT_EQ(game.end_status(), 0) << "it ended";
     });
+}
+
+namespace {
+
+// Runs xdotool with the arguments, giving up after 10 s; true when it succeeded. Activating a
+// window waits for it to take the focus, which a frozen game never does.
+bool xdotool_within_10s(const std::string& args) {
+    return run_command("timeout 10 xdotool " + args + " >/dev/null 2>&1").status == 0;
+}
+
+// Notepad, started in the prefix as a player's other program: a window to take the focus.
+struct notepad {
+    temp_folder folder{"notepad"};
+    wine_game program{wine_launch{.cwd = folder.path(), .program = "notepad"}};
+    const unsigned long window = program.window("Untitled - Notepad");
+};
+
+}  // namespace
+
+// A key held as another window takes the focus: the library lets go of the key as it lets go of
+// the keyboard, with the graphics lock held, while its render timer may wait for that lock.
+// Many times over, in the menu and in a game, with Notepad taking the focus; the game answers.
+TEST(windows, a_key_held_as_the_focus_goes_leaves_it_answering) {
+    wine_desktop desktop;
+    notepad other;
+    ASSERT_NE(other.window, 0u) << "Notepad opened no window";
+    release_game run;
+    const unsigned long w = run.game.window();
+    ASSERT_NE(w, 0u) << "no window";
+    ASSERT_TRUE(lit_under_pointer(w, start_button)) << "Start never lit";
+    constexpr int times = 40;
+    for (const bool in_game : {false, true}) {
+        SCOPED_TRACE(in_game ? "in a game" : "in the menu");
+        if (in_game) {
+            ASSERT_TRUE(game_started(w)) << "no game started";
+        }
+        for (int n = 1; n <= times; ++n) {
+            ASSERT_TRUE(xdotool_within_10s("windowactivate --sync " + id(w) +
+                                           " keydown a windowactivate --sync " + id(other.window) +
+                                           " keyup a"))
+                << "the focus did not come back, time " << n << "; the game's threads:\n"
+                << game_threads();
+        }
+        ASSERT_TRUE(xdotool_within_10s("windowactivate --sync " + id(w)))
+            << "the game took no focus; its threads:\n"
+            << game_threads();
+        if (in_game) {
+            ASSERT_TRUE(wizard_follows(w, low_row))
+                << "after the focus went and came back " << times
+                << " times with a key held, the wizard does not follow";
+        } else {
+            // Away from Start first: the button then lights for a move the game has just seen.
+            point(w, off_buttons_x, off_buttons_y);
+            ASSERT_TRUE(menu_shown(w)) << "after the focus went and came back " << times
+                                       << " times with a key held, Start stayed lit";
+            ASSERT_TRUE(lit_under_pointer(w, start_button))
+                << "after the focus went and came back " << times
+                << " times with a key held, Start never lit";
+        }
+    }
+    xdotool("key --clearmodifiers alt+F4");
+    EXPECT_EQ(run.game.end_status(), 0) << "it ended";
+}
+
+// Behind another window, Notepad with the focus, the game plays on as on Linux, in the menu and
+// in a game: it opens its pictures, and the game's picture moves.
+TEST(windows, behind_another_window_it_plays_on) {
+    wine_desktop desktop;
+    notepad other;
+    ASSERT_NE(other.window, 0u) << "Notepad opened no window";
+    // Small, and below wherever the window manager puts the game's window: the game stays in
+    // sight, only the focus is Notepad's.
+    xdotool("windowsize " + id(other.window) + " 300 200 windowmove " + id(other.window) + " 0 " +
+            std::to_string(2 * picture_h));
+    in_menu_and_in_game([&](bool in_game) {
+        release_copy copy;
+        open_counter opens(copy.path() / "Data");
+        wine_game game(wine_launch{.cwd = copy.path()});
+        const unsigned long w = game.window();
+        ASSERT_NE(w, 0u) << "no window";
+        ASSERT_TRUE(lit_under_pointer(w, start_button)) << "Start never lit";
+        if (in_game) {
+            ASSERT_TRUE(game_started(w)) << "no game started";
+        }
+        ASSERT_TRUE(xdotool_within_10s("windowactivate --sync " + id(other.window)))
+            << "Notepad took no focus";
+        opens.forget_so_far();
+        EXPECT_FALSE(within([&] { return opens.count(200ms, true) == 0; }, 3s))
+            << "behind Notepad, the frames stopped";
+        ASSERT_GT(opens.count(2s, true), 0) << "behind Notepad, no picture was opened";
+        if (in_game) {
+            image before;
+            ASSERT_TRUE(within(
+                [&] {
+                    before = capture(w, 0, 0, picture_w, picture_h);
+                    return true;
+                },
+                wine_patience))
+                << "no shot of the window";
+            EXPECT_TRUE(
+                within([&] { return capture(w, 0, 0, picture_w, picture_h).px != before.px; },
+                       wine_patience))
+                << "behind Notepad the game's picture stood still";
+        }
+        xdotool_within_10s("windowactivate --sync " + id(w));
+        xdotool("key --clearmodifiers alt+F4");
+        EXPECT_EQ(game.end_status(), 0) << "it ended";
+    });
+}
+
+namespace {
+
+// The lines of a text file; none if it cannot be read.
+std::vector<std::string> lines_of(const fs::path& file) {
+    std::istringstream text(file_bytes(file));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+// A folder the test made in the prefix: it goes however the test ends.
+struct made_in_prefix {
+    fs::path path;
+    ~made_in_prefix() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
+// A player named in letters of no single code page: the game unpacked into a folder so named,
+// its settings in an %APPDATA% so named (set for it by cmd, as Windows sets it for such a user).
+// Full screen read from a settings file Notepad saved (a byte order mark, CR LF), F11's window
+// written back, and a damaged picture named in its real letters, with backslashes.
+TEST(windows, folders_named_in_any_letters_hold_the_game_and_its_settings) {
+    wine_desktop desktop;
+    const std::string player = "Иван";
+    temp_folder unpacked("unpacked");
+    const fs::path folder = unpacked.path() / "Игры_Ивана";
+    fs::copy(windows_release(), folder, fs::copy_options::recursive);
+    const made_in_prefix user{desktop.prefix.path() / "drive_c" / "users" / player};
+    const fs::path settings = user.path / "AppData" / "Roaming" / "magicbats" / "settings";
+    fs::create_directories(settings.parent_path());
+    write_file(settings,
+               "\xef\xbb\xbf"
+               "fullscreen = yes\r\n");
+    temp_folder elsewhere("elsewhere");
+    const wine_launch how{
+        .cwd = elsewhere.path(),
+        .args = {"/c", "set APPDATA=C:\\users\\" + player + "\\AppData\\Roaming&& " +
+                           windows_path(folder / "magicbats.exe")},
+        .program = "cmd"};
+    {
+        wine_game game(how);
+        const unsigned long w = game.window();
+        ASSERT_NE(w, 0u) << "no window: " << game.errors();
+        ASSERT_TRUE(comes_to(w, whole_screen))
+            << "the settings' full screen was not read: " << where(w);
+        ASSERT_TRUE(switched_to(w, [&] { return sized_as(w, picture_w, picture_h); }))
+            << "F11: no 800 x 600 window, " << where(w);
+        EXPECT_TRUE(
+            within([&] { return has_line(lines_of(settings), "fullscreen = no"); }, wine_patience))
+            << "F11's window not saved: " << file_bytes(settings);
+        ASSERT_TRUE(lit_after_a_move(w, exit_button, unscaled_window)) << "Exit never lit";
+        xdotool("click 1");
+        EXPECT_EQ(game.end_status(), 0) << "Exit ended it";
+        EXPECT_EQ(game.errors(), "") << "it wrote to stderr";
+    }
+
+    const std::string picture = frame_file(wizard_frames, 3);
+    const fs::path file = folder / "Data" / picture;
+    write_file(file, file_bytes(file).substr(0, 100));
+    const std::string message =
+        "cannot read " + windows_path(folder) + "\\Data\\" + picture + ": file is truncated";
+    wine_game game(how);
+    const unsigned long box = game.window(error_box);
+    ASSERT_NE(box, 0u) << "a damaged picture: no message box; " << game.errors();
+    const std::vector<std::string> text = window_texts(error_box);
+    ASSERT_TRUE(has_line(text, message)) << "the box says " << as_text(text);
+    close_box(game, box);
+    EXPECT_EQ(game.end_status(), 1) << "a damaged picture, box closed";
+    EXPECT_EQ(error_line(game), "error: " + message) << "stderr";
+    std::cout << "  " << error_line(game) << "\n";
+}
+
+namespace {
+
+// A program's manifest, its lines run together (wrestool, of icoutils, reads it out).
+std::string manifest_of(const fs::path& program) {
+    std::string text =
+        run_command("wrestool -x --raw -t 24 " + quoted(program.string()) + " 2>/dev/null").output;
+    text.erase(
+        std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
+        text.end());
+    return text;
+}
+
+bool has_match(const std::string& text, const std::string& pattern) {
+    return std::regex_search(text, std::regex(pattern));
+}
+
+bool has_text(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The Windows versions both programs say they were made for: 7, 8, 8.1, and 10 and 11.
+const char* const supported_windows[] = {
+    "35138b9a-5d96-4fbd-8e2d-a2440225f93a", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
+    "1f676c76-80e1-4239-95bb-83d0f6d0da78", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"};
+
+const std::string desktop_key = R"(HKCU\Control Panel\Desktop)";
+
+// Wine's dots an inch (LogPixels) set in the prefix for the life of the object; then the plain
+// 96 again, for the next test, however this one ends. Wine reads it as it starts: each change
+// ends the prefix's programs.
+class dots_an_inch {
+  public:
+    dots_an_inch(const wine_prefix& prefix, int dots) : prefix_(prefix) {
+        set_ =
+            run_command("wine reg add " + quoted(desktop_key) + " /v LogPixels /t REG_DWORD /d " +
+                        std::to_string(dots) + " /f >/dev/null 2>&1")
+                .status == 0;
+        prefix_.end_programs();
+    }
+    ~dots_an_inch() {
+        run_command("wine reg delete " + quoted(desktop_key) + " /v LogPixels /f >/dev/null 2>&1");
+        prefix_.end_programs();
+    }
+    dots_an_inch(const dots_an_inch&) = delete;
+    dots_an_inch& operator=(const dots_an_inch&) = delete;
+    bool set() const { return set_; }
+
+  private:
+    const wine_prefix& prefix_;
+    bool set_ = false;
+};
+
+}  // namespace
+
+// The .exe's manifest, read back: per-monitor DPI awareness, the common controls 6, Windows 7 to
+// 11, no administrator rights; the installer's asks for them. At 144 dots an inch (Wine's
+// LogPixels, in this prefix) the game then opens its window at 1.5 times the picture.
+TEST(windows, the_manifest_is_read_back_and_at_144_dpi_the_window_is_half_as_large_again) {
+    const std::string manifest = manifest_of(windows_release() / "magicbats.exe");
+    const std::string installer = manifest_of(windows_installer());
+    ASSERT_NE(manifest, "") << "no manifest in the .exe (wrestool, of icoutils, reads it)";
+    ASSERT_NE(installer, "") << "no manifest in the installer";
+    EXPECT_TRUE(has_match(manifest, "<dpiAwareness[^>]*>PerMonitorV2, PerMonitor</dpiAwareness>"))
+        << "no per-monitor awareness: " << manifest;
+    EXPECT_TRUE(has_match(manifest, "<dpiAware [^>]*>true/pm</dpiAware>"))
+        << "no per-monitor awareness for Windows 8.1";
+    EXPECT_TRUE(has_text(manifest, R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"))
+        << "no common controls 6";
+    EXPECT_TRUE(has_text(manifest, R"(requestedExecutionLevel level="asInvoker")"))
+        << "not asInvoker";
+    EXPECT_TRUE(has_text(installer, R"(requestedExecutionLevel level="requireAdministrator")"))
+        << "the installer asks for no rights";
+    EXPECT_TRUE(has_match(installer, "<dpiAware [^>]*>true</dpiAware>"))
+        << "the installer is not DPI aware";
+    for (const char* windows : supported_windows) {
+        const std::string named = std::string("supportedOS Id=\"{") + windows + "}\"";
+        EXPECT_TRUE(has_text(manifest, named))
+            << "the .exe does not name the Windows {" << windows << "}";
+        EXPECT_TRUE(has_text(installer, named))
+            << "the installer does not name the Windows {" << windows << "}";
+    }
+
+    wine_desktop desktop;
+    const dots_an_inch dots(desktop.prefix, 144);
+    ASSERT_TRUE(dots.set()) << "LogPixels not set";
+    release_game run;
+    const unsigned long w = run.game.window();
+    ASSERT_NE(w, 0u) << "no window";
+    ASSERT_TRUE(comes_to_size(w, picture_w * 3 / 2, picture_h * 3 / 2))
+        << "at 144 dots an inch the window is " << where(w);
+    xdotool("key --clearmodifiers alt+F4");
+    EXPECT_EQ(run.game.end_status(), 0) << "it ended";
 }
 
 namespace {

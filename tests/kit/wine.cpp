@@ -117,6 +117,32 @@ std::vector<std::string> files_under(const fs::path& folder) {
     return files;
 }
 
+std::string windows_path(const fs::path& path) {
+    const command_result answer =
+        run_command("winepath -w " + quoted(path.string()) + " 2>/dev/null");
+    std::string text = without_returns(answer.output);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (answer.status != 0 || text.empty())
+        throw std::runtime_error("winepath found no Windows path for " + path.string());
+    return text;
+}
+
+std::vector<std::string> window_texts(const std::string& title) {
+    static const fs::path reader = built_file(windows_build / "game" / "window_text.exe");
+    const command_result answer = run_command(
+        "cd " + quoted(reader.parent_path().string()) + " && timeout 10 wine " +
+        quoted("./" + reader.filename().string()) + " " + quoted(title) + " 2>/dev/null");
+    std::istringstream lines(without_returns(answer.output));
+    std::vector<std::string> texts;
+    for (std::string line; std::getline(lines, line);) texts.push_back(line);
+    return texts;
+}
+
+std::string without_returns(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
 wine_prefix::wine_prefix() {
     set("HOME", home_.path().string());
     set("WINEARCH", "win64");

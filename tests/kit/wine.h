@@ -37,6 +37,15 @@ const std::filesystem::path& windows_installer();
 // The release's files, as paths from its folder ("./Data/ember1.bmp"), in byte order.
 std::vector<std::string> files_under(const std::filesystem::path& folder);
 
+// A path as the game sees it under Wine (winepath -w): "Z:\tmp\...".
+std::string windows_path(const std::filesystem::path& path);
+// The texts of the window with this title and of the windows in it (a message box's message and
+// its button), one an item, read by tests/windows/window_text.cpp in the prefix; none when there
+// is no such window.
+std::vector<std::string> window_texts(const std::string& title);
+// The text without the carriage returns of Windows' line ends.
+std::string without_returns(std::string text);
+
 // The Wine prefix the test's Wine programs run in: the run's own when WINEPREFIX names one
 // (scripts/test-windows.sh makes it), or else a fresh one of the test's own. The environment
 // names it, with Wine quiet, neither Mono nor Gecko asked for and no menu entries written, and a
@@ -51,6 +60,9 @@ class wine_prefix {
     const std::filesystem::path& path() const { return path_; }
     // Waits until every program in the prefix has ended (an uninstaller runs on in a copy).
     void wait_for_programs() const;
+    // Ends every program in the prefix, and its wineserver, which writes the registry out: the
+    // next program reads it afresh.
+    void end_programs() const;
 
   private:
     temp_folder home_{"wine-home"};
@@ -59,7 +71,6 @@ class wine_prefix {
     std::vector<std::pair<std::string, std::optional<std::string>>> replaced_;
 
     void set(const std::string& name, const std::string& value);
-    void end_programs() const;
 };
 
 // What every Windows test stands on; the display comes first and goes last.
