@@ -68,9 +68,14 @@ class Browser:
         self.profile = os.path.join(scratch, 'profile')
         os.makedirs(self.profile)
         self.log = open(os.path.join(scratch, 'chromium.log'), 'w+')
+        # Its crash reports, caches and settings go to the test's own home, never the user's.
+        home = os.path.join(scratch, 'home')
+        os.makedirs(home)
+        env = {**os.environ, 'HOME': home, 'XDG_CONFIG_HOME': os.path.join(home, '.config'),
+               'XDG_CACHE_HOME': os.path.join(home, '.cache')}
         self.process = subprocess.Popen(
             ['chromium', *chromium_flags(self.profile), *extra_flags, 'about:blank'],
-            stdout=subprocess.DEVNULL, stderr=self.log, start_new_session=True)
+            stdout=subprocess.DEVNULL, stderr=self.log, start_new_session=True, env=env)
         self.ws = None
         self.next_id = 0
         self.replies = {}
