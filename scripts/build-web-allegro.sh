@@ -40,13 +40,8 @@ wanted_stamp() {
 build() {
   local begun=$SECONDS src=$work/allegro-source
   fetch_debian_source "$work" "$source_package" "$version"
-  rm -rf "$src" "$work/allegro-build" "$prefix"
-  mkdir -p "$src"
-  tar -xf "$tarball" -C "$src" --strip-components=1 --no-same-owner
-  for p in "${patches[@]}"; do
-    echo "applying $(basename "$p")"
-    patch -d "$src" -p1 --forward --batch --quiet <"$p"
-  done
+  rm -rf "$work/allegro-build" "$prefix"
+  unpack_patched "$src" "${patches[@]}"
   emcmake cmake -S "$src" -B "$work/allegro-build" -DCMAKE_INSTALL_PREFIX="$prefix" \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=$(IFS=';'; echo "${node[*]}")" "${cmake_options[@]}" \
     -Wno-dev >"$work/allegro-configure.log" 2>&1 || { tail -30 "$work/allegro-configure.log" >&2; exit 1; }

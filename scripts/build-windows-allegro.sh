@@ -56,13 +56,8 @@ link_flags() {
 build() {
   local begun=$SECONDS src=$work/source
   fetch_debian_source "$work" "$source_package" "$version"
-  rm -rf "$src" "$work/build" "$prefix"
-  mkdir -p "$src"
-  tar -xf "$tarball" -C "$src" --strip-components=1 --no-same-owner
-  for p in "${patches[@]}"; do
-    echo "applying $(basename "$p")"
-    patch -d "$src" -p1 --forward --batch --quiet <"$p"
-  done
+  rm -rf "$work/build" "$prefix"
+  unpack_patched "$src" "${patches[@]}"
   cmake -S "$src" -B "$work/build" --toolchain "$top/windows/toolchain-mingw64.cmake" \
     -DCMAKE_INSTALL_PREFIX="$prefix" "${cmake_options[@]}" -Wno-dev >"$work/configure.log"
   cmake --build "$work/build" -j"$(nproc)" >"$work/build.log" 2>&1 ||

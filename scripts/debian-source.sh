@@ -51,3 +51,17 @@ fetch_debian_source() {
   fi
   echo "$name matches the SHA256 checksum in $(basename "$dsc")"
 }
+
+# unpack_patched FOLDER PATCH... unpacks the fetched $tarball into FOLDER, made anew, and applies
+# the patches to it in their order.
+unpack_patched() {
+  local src=$1 p
+  shift
+  rm -rf "$src"
+  mkdir -p "$src"
+  tar -xf "$tarball" -C "$src" --strip-components=1 --no-same-owner
+  for p in "$@"; do
+    echo "applying $(basename "$p")"
+    patch -d "$src" -p1 --forward --batch --quiet <"$p"
+  done
+}
