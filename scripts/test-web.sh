@@ -43,12 +43,9 @@ status=0
 unit_begun=$SECONDS
 # Two tests need a second thread, which a page has not (its one thread sleeps by returning to
 # the browser, so no tick can come as it goes to sleep); the close-button one also needs a close
-# button, which its browser keeps. The bad-picture table has a named pipe in a picture's place,
-# which emscripten's node file system (NODERAWFS) reports as an empty regular file; a page's
-# pictures are packed files, where no pipe can be.
+# button, which its browser keeps.
 left_out=run_menu.the_close_button_ends_a_running_game_and_then_the_menu
 left_out+=:ticks.a_tick_that_comes_as_the_loop_sleeps_wakes_it
-left_out+=:bad_picture.each_fault_is_named_and_never_reaches_the_loader_as_a_crash
 (cd "$tests" && node --no-experimental-fetch unit_tests.js --gtest_brief=1 \
   --gtest_filter="-$left_out") || status=1
 echo "the unit tests under node took $((SECONDS - unit_begun)) s"

@@ -143,9 +143,13 @@ const spoil spoils[] = {
      "pixel (23, 23) has colour index 255, past the palette of 255 colours"},
     {"8-bit, a palette of 257 colours declared", with_field(46, 257),
      "8-bit picture declares a palette of 257 colours, more than the 256 its pixels can name"},
-#ifndef _WIN32  // Windows keeps its pipes and devices out of the file system
+// Windows keeps its pipes and devices out of the file system; emscripten's node file system
+// reports a pipe as an empty regular file (a page's pictures are packed files, with no pipe).
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
     {"named pipe", [](bad_picture& t, bytes&) { mkfifo(t.file.c_str(), 0600); },
      "not a regular file"},
+#endif
+#ifndef _WIN32
     {"device", [](bad_picture& t, bytes&) { fs::create_symlink("/dev/zero", t.file); },
      "not a regular file"},
 #endif

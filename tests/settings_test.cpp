@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "file_names.h"
 #include "temp_folder.h"
 
@@ -34,6 +39,25 @@ struct reading {
     std::string said;
     std::optional<settings> values;
 };
+#ifdef __EMSCRIPTEN__
+// GoogleTest's capture closes its file once stderr is moved onto it, and emscripten's node file
+// system then loses what is written there: this one keeps it open until it is read.
+reading read_saying(const fs::path& file) {
+    const temp_folder folder("stderr");
+    const fs::path said = folder.path() / "said";
+    std::fflush(stderr);
+    const int kept = dup(2), into = open(said.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    dup2(into, 2);
+    reading r;
+    r.values = read_settings(file);
+    std::fflush(stderr);
+    dup2(kept, 2);
+    close(kept);
+    close(into);
+    r.said = read_bytes(said);
+    return r;
+}
+#else
 reading read_saying(const fs::path& file) {
     testing::internal::CaptureStderr();
     reading r;
@@ -41,6 +65,7 @@ reading read_saying(const fs::path& file) {
     r.said = testing::internal::GetCapturedStderr();
     return r;
 }
+#endif
 
 // The name Иван, as the game keeps names (UTF-8).
 const std::string ivan(reinterpret_cast<const char*>(u8"\u0418\u0432\u0430\u043d"));
@@ -86,9 +111,7 @@ TEST(settings, each_line_is_read_or_said_and_an_unknown_setting_is_passed_over) 
     for (const read_case& c : read_cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(file, std::ios::binary) << c.text;
-        testing::internal::CaptureStderr();
-        const std::optional<settings> read = read_settings(file);
-        const std::string said = testing::internal::GetCapturedStderr();
+        const auto [said, read] = read_saying(file);
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->fullscreen, c.fullscreen);
         EXPECT_EQ(read->scale, c.scale);
@@ -119,6 +142,10 @@ TEST(settings, crlf_line_ends_and_a_byte_order_mark_read_as_the_same_settings) {
 // A write cut short leaves NAME.<hex>.new; the next write removes it once it is older than any
 // write takes, and leaves a young one (another game's, about to be renamed) and other names be.
 TEST(settings, a_write_clears_the_new_files_left_by_writes_cut_short) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "emscripten's node file system stores a time set on a file 1000 times too "
+                    "large, so no file is old; a page keeps its settings in its storage";
+#endif
     const temp_folder folder("settings");
     const fs::path file = folder.path() / "settings";
     const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
