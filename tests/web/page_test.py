@@ -296,11 +296,12 @@ async def full_screen_in_and_out(game, server):
 
 
 async def remembered_full_screen_waits_for_a_gesture(game, server):
-    """Full screen remembered from the last visit: the canvas covers the page until the player's
-    first click or key, which a browser requires, takes it to full screen."""
+    """Full screen remembered from the last visit: the canvas covers the page, at the page's size
+    (a window is smaller than its screen), until the player's first click or key, which a browser
+    requires, takes it to full screen."""
     p = game.page
-    metrics = {'width': 1280, 'height': 900, 'deviceScaleFactor': 1, 'screenWidth': 1280,
-               'screenHeight': 900}
+    metrics = {'width': 1280, 'height': 900, 'deviceScaleFactor': 1, 'screenWidth': 1600,
+               'screenHeight': 1000}
     await game.open(server.url(), metrics=metrics)
     await p.evaluate("localStorage.setItem('magicbats.settings', 'fullscreen = yes\\n')")
     await p.send('Page.reload')
@@ -308,7 +309,8 @@ async def remembered_full_screen_waits_for_a_gesture(game, server):
     await game.send_pictures(['menuhatter', 'start1', 'start2', 'exit1', 'exit2'])
     await game.wait_first_frame()
     await p.wait_for("document.getElementById('stage').classList.contains('covering') && "
-                     "document.getElementById('screen').width === 1280", 'the page covered')
+                     "document.getElementById('screen').width === 1280 && "
+                     "document.getElementById('screen').height === 900", 'the page covered')
     await game.point(START)
     await game.shows_menu(start_lit=True, what='Start lit on the covered page')
     await game.click(OFF_BUTTONS)
