@@ -42,7 +42,7 @@ PROFILE_SETTINGS = {
     'network.dns.disablePrefetch': True,
     'network.http.speculative-parallel-limit': 0,
     'network.prefetch-next': False,
-    'services.settings.server': 'data:,',
+    'services.settings.server': 'data:,#remote-settings-dummy/v1',
     'toolkit.telemetry.enabled': False,
     'toolkit.telemetry.server': 'data:,',
 }
@@ -78,7 +78,10 @@ class Firefox:
                 f.write(f'user_pref({json.dumps(name)}, {json.dumps(value)});\n')
         self.log = open(os.path.join(scratch, 'firefox.log'), 'w+')
         env = {**os.environ, 'HOME': home, 'XDG_CONFIG_HOME': os.path.join(home, '.config'),
-               'XDG_CACHE_HOME': os.path.join(home, '.cache'), 'MOZ_CRASHREPORTER_DISABLE': '1'}
+               'XDG_CACHE_HOME': os.path.join(home, '.cache'), 'MOZ_CRASHREPORTER_DISABLE': '1',
+               # Connections beyond this machine refused, and the dummy settings server above
+               # honoured (an ESR takes it only then): remote settings are never fetched.
+               'MOZ_DISABLE_NONLOCAL_CONNECTIONS': '1'}
         self.process = subprocess.Popen(
             ['firefox-esr', '--headless', '--no-remote', '--profile', self.profile,
              '--remote-debugging-port=0', *extra_flags, 'about:blank'],
