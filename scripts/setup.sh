@@ -10,7 +10,8 @@
 #             (and icoutils, whose wrestool reads the .exe's manifest back)
 #   compositors  the test set, and the compositors (mutter, sway) with Xwayland and XTest
 #   allegro-windows   mingw-w64, Wine and what else builds and checks Allegro for Windows
-#   web       the game set, and emscripten, GoogleTest's source, chromium, python3-websockets
+#   web       the game set, and emscripten, GoogleTest's source, chromium, firefox-esr,
+#             python3-websockets
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -28,10 +29,10 @@ allegro_windows=(g++-mingw-w64-x86-64-posix cmake make dpkg-dev patch pkg-config
   xauth x11-utils ca-certificates)
 windows=("${test[@]}" "${allegro_windows[@]}" nsis googletest inotify-tools icoutils)
 # The browser build: emscripten, GoogleTest's source for the unit tests under node, the headless
-# browser that drives the page (without its recommends: they are over a gigabyte) and the
-# websockets its DevTools protocol is spoken over; zip packs the release.
-web=("${game[@]}" emscripten googletest nodejs chromium python3-websockets zip dpkg-dev patch
-  ca-certificates)
+# browsers that drive the page (without their recommends: chromium's are over a gigabyte) and the
+# websockets their protocols (DevTools, WebDriver BiDi) are spoken over; zip packs the release.
+web=("${game[@]}" emscripten googletest nodejs chromium firefox-esr python3-websockets zip dpkg-dev
+  patch ca-certificates)
 # dbus-run-session gives mutter its session bus; grim takes sway's screenshots.
 compositors=("${test[@]}" mutter sway xwayland dbus-daemon libxtst-dev grim)
 

@@ -168,6 +168,10 @@ class Page:
         for domain in ('Page', 'Runtime', 'Log'):
             await self.send(domain + '.enable')
 
+    async def add_script(self, source):
+        """`source` runs in every document the tab opens, before the page's own scripts."""
+        await self.send('Page.addScriptToEvaluateOnNewDocument', {'source': source})
+
     async def evaluate(self, expression, limit=30):
         result = await self.send('Runtime.evaluate', {
             'expression': expression, 'returnByValue': True, 'awaitPromise': True,

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
-"""The game's real page in headless Debian chromium, driven through the DevTools protocol: each
-case opens the built page (build/web) from a server on 127.0.0.1 in a browser of its own, with a
-fresh profile in a temporary folder, and looks at the canvas in the picture's own coordinates.
+"""The game's real page in headless Debian chromium, driven through the DevTools protocol, or
+in headless Firefox ESR through WebDriver BiDi (--firefox: the cases that need no chromium-only
+call): each case opens the built page (build/web) from a server on 127.0.0.1 in a browser of its
+own, with a fresh profile in a temporary folder, and looks at the canvas in the picture's own
+coordinates.
 
-  page_test.py SITE PICTURES [CASE...]   SITE: the built page's folder; PICTURES: the painted Data
+  page_test.py [--firefox] SITE PICTURES [CASE...]
+      SITE: the built page's folder; PICTURES: the painted Data
 """
 
 import asyncio
@@ -18,6 +21,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser, Server, layout_numbers, picture_frames, read_bmp, scratch_folder  # noqa: E402
+from firefox import Firefox  # noqa: E402
 
 L = layout_numbers()
 FRAMES = picture_frames()
@@ -35,6 +39,7 @@ BALLS = [f'magicball{n}' for n in range(1, FRAMES['magicball'] + 1)]
 KEYS = {'Escape': ('Escape', 27), 'F11': ('F11', 122)}
 
 SITE = PICTURES = None
+BROWSER = Browser
 
 
 def js_list(names):
@@ -53,7 +58,7 @@ class Game:
             await p.send('Emulation.setDeviceMetricsOverride', {'mobile': touch, **metrics})
         if touch:
             await p.send('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
-        await p.send('Page.addScriptToEvaluateOnNewDocument', {'source': PROBE})
+        await p.add_script(PROBE)
         await p.open(url)
         await p.wait_for("window.__probe && document.readyState === 'complete'", 'the page loaded')
 
@@ -142,7 +147,7 @@ class Game:
 
 async def in_browser(case, scratch, site=None, flags=()):
     server = Server(site or SITE)
-    browser = Browser(scratch, flags)
+    browser = BROWSER(scratch, flags)
     try:
         await browser.connect()
         game = Game(await browser.page())
@@ -291,11 +296,12 @@ async def full_screen_in_and_out(game, server):
 
 
 async def remembered_full_screen_waits_for_a_gesture(game, server):
-    """Full screen remembered from the last visit: the canvas covers the page until the player's
-    first click or key, which a browser requires, takes it to full screen."""
+    """Full screen remembered from the last visit: the canvas covers the page, at the page's size
+    (a window is smaller than its screen), until the player's first click or key, which a browser
+    requires, takes it to full screen."""
     p = game.page
-    metrics = {'width': 1280, 'height': 900, 'deviceScaleFactor': 1, 'screenWidth': 1280,
-               'screenHeight': 900}
+    metrics = {'width': 1280, 'height': 900, 'deviceScaleFactor': 1, 'screenWidth': 1600,
+               'screenHeight': 1000}
     await game.open(server.url(), metrics=metrics)
     await p.evaluate("localStorage.setItem('magicbats.settings', 'fullscreen = yes\\n')")
     await p.send('Page.reload')
@@ -303,7 +309,8 @@ async def remembered_full_screen_waits_for_a_gesture(game, server):
     await game.send_pictures(['menuhatter', 'start1', 'start2', 'exit1', 'exit2'])
     await game.wait_first_frame()
     await p.wait_for("document.getElementById('stage').classList.contains('covering') && "
-                     "document.getElementById('screen').width === 1280", 'the page covered')
+                     "document.getElementById('screen').width === 1280 && "
+                     "document.getElementById('screen').height === 900", 'the page covered')
     await game.point(START)
     await game.shows_menu(start_lit=True, what='Start lit on the covered page')
     await game.click(OFF_BUTTONS)
@@ -383,6 +390,32 @@ async def hidden_tab_pauses(game, server):
     game.no_errors()
 
 
+async def full_screen_esc_without_keyboard_lock(game, server):
+    """A browser without Keyboard Lock (Firefox) leaves full screen on ESC: the game goes back to
+    its window still in play, remembers the window, and the next ESC ends the game."""
+    p = game.page
+    await game.start(server.url())
+    assert not await p.evaluate("!!(navigator.keyboard && navigator.keyboard.lock)"), \
+        'this browser has Keyboard Lock'
+    in_full = "document.fullscreenElement === document.getElementById('stage')"
+    canvas = "[document.getElementById('screen').width, document.getElementById('screen').height]"
+    await game.tap_key('F11')
+    await p.wait_for(f"{in_full} && JSON.stringify({canvas}) === JSON.stringify([innerWidth, innerHeight])",
+                     'full screen after F11, the canvas as large as it')
+    await game.play()
+    await game.tap_key('Escape')
+    await p.wait_for(f"!({in_full}) && JSON.stringify({canvas}) === '[800,600]'",
+                     'the window after ESC in full screen')
+    _, row = await game.point((PLAY_X, LOW_ROW))
+    await game.wizard_at(row)
+    await p.wait_for("/fullscreen = no/.test(localStorage.getItem('magicbats.settings'))",
+                     'the window remembered')
+    await game.tap_key('Escape')
+    await game.point(OFF_BUTTONS)
+    await game.shows_menu(what='the menu after the next ESC')
+    game.no_errors()
+
+
 def damaged_site(scratch, change):
     """A copy of the site whose packed pictures were changed by `change(js, data)`."""
     site = os.path.join(scratch, 'site')
@@ -453,11 +486,14 @@ CASES = [menu_start_play_esc_exit, idle_menu_puts_nothing, scaled_canvas_maps_th
          pixel_ratio_2, full_screen_in_and_out, remembered_full_screen_waits_for_a_gesture,
          remembered_scale, touch_drag_hold_tap, hidden_tab_pauses,
          pictures_spoiled, offline_once_loaded]
+# Firefox's: the player's way through the page, and ESC in full screen where the browser has no
+# Keyboard Lock. The others ask for chromium's own emulation of a screen or touch, or its tabs.
+FIREFOX_CASES = [menu_start_play_esc_exit, full_screen_esc_without_keyboard_lock]
 
 
 async def run(names):
     failed = 0
-    for case in CASES:
+    for case in FIREFOX_CASES if BROWSER is Firefox else CASES:
         if names and case.__name__ not in names:
             continue
         begun = time.monotonic()
@@ -476,7 +512,11 @@ async def run(names):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) < 3:
+    arguments = sys.argv[1:]
+    if arguments[:1] == ['--firefox']:
+        BROWSER = Firefox
+        arguments = arguments[1:]
+    if len(arguments) < 2:
         sys.exit(__doc__)
-    SITE, PICTURES = sys.argv[1], sys.argv[2]
-    sys.exit(1 if asyncio.run(run(sys.argv[3:])) else 0)
+    SITE, PICTURES = arguments[:2]
+    sys.exit(1 if asyncio.run(run(arguments[2:])) else 0)

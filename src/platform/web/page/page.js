@@ -98,13 +98,16 @@ var Module = (function () {
     screenSize() { return [Math.round(screen.width * page.pixelRatio()), Math.round(screen.height * page.pixelRatio())]; },
     pageSize() { return [Math.round(innerWidth * page.pixelRatio()), Math.round(innerHeight * page.pixelRatio())]; },
     hidden() { return document.visibilityState === 'hidden'; },
-    inFullScreen() { return document.fullscreenElement === stage; },
+    // Covering the page is the game's full screen until the browser grants its own: the game
+    // takes the page's size, not the screen's, which a window is smaller than.
+    inFullScreen() { return document.fullscreenElement === stage || stage.classList.contains('covering'); },
     enterFullScreen() {
-      if (document.fullscreenElement === stage) return;
+      if (page.inFullScreen()) return;
       if (navigator.userActivation && !navigator.userActivation.isActive) {
         stage.classList.add('covering');
         layout();
         upgradeOnGesture();
+        call('magicbats_page_resized');
         return;
       }
       requestFullScreen();
