@@ -1,7 +1,8 @@
 // End to end on the desktops players use, through Xwayland: the real game binary under a real
-// compositor (mutter, as GNOME runs it, or sway), each started headless in namespaces of its own
-// for one test. The pointer moves through XTest; decorations the compositor draws take no
-// click, so the window is closed as the desktop closes it (_NET_CLOSE_WINDOW or its command).
+// compositor (mutter, as GNOME runs it, sway or weston), each started headless in namespaces of its
+// own for one test. The pointer moves through XTest; decorations the compositor draws take no
+// click, so the window is closed as the desktop closes it (_NET_CLOSE_WINDOW or its command), or
+// by its close request where the window manager takes neither (weston).
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,11 @@ struct scaled_case {
     std::vector<std::pair<std::string, std::string>> variables;
     // A screen smaller than the picture: the window shrinks below it, with one line.
     bool shrinks;
+    // The monitor's own scale: 2, or 1 where only the desktop's settings say 2 (weston).
+    int monitor_scale = 2;
+    // Rows at the screen's top kept for a panel that no property tells of (weston's): new
+    // frames go below it, so the window is sized to fit there.
+    int panel_rows = 0;
 };
 void PrintTo(const scaled_case& c, std::ostream* out) {
     *out << name_of(c.which) << (c.how == layout::logical ? " logical" : " physical");
@@ -268,6 +274,9 @@ const scaled_case scaled_cases[] = {
     // Fractional scaling on, and sway: a 960 x 540 X screen.
     {compositor::mutter, layout::logical, {}, true},
     {compositor::sway, layout::logical, {}, true},
+    // Weston's window manager states neither its frame nor a work area: a title bar and margins
+    // drawn around the window, frames placed below its panel.
+    {compositor::weston, layout::physical, {{"GDK_SCALE", "2"}}, false, 1, 32},
 };
 
 const std::string picture_too_large = "magicbats: the 800 x 600 picture does not fit the ";
@@ -278,7 +287,7 @@ class scaled_desktop : public ::testing::TestWithParam<scaled_case> {};
 
 TEST_P(scaled_desktop, fits_the_window_with_its_frame_inside_the_work_area_and_lights_start) {
     const scaled_case& c = GetParam();
-    private_compositor desktop(c.which, 2, c.how);
+    private_compositor desktop(c.which, c.monitor_scale, c.how);
     game_process game(launch{.variables = c.variables});
     const unsigned long w = wait_for_window("Magic Bats", patience.count());
     ASSERT_NE(w, 0u) << game.errors() << desktop.log();
@@ -295,14 +304,18 @@ TEST_P(scaled_desktop, fits_the_window_with_its_frame_inside_the_work_area_and_l
     EXPECT_EQ(window.w < picture_w, c.shrinks) << text_of(window);
     // A hundredth of a scale is 8 columns and 6 rows: two more would not fit.
     EXPECT_TRUE(window.w + 16 + frame.w - window.w > work.w ||
-                window.h + 12 + frame.h - window.h > work.h)
+                window.h + 12 + frame.h - window.h > work.h - c.panel_rows)
         << "a larger window fits: " << text_of(window) << " framed " << text_of(frame) << " in "
         << text_of(work);
     const shown_at whole{0, 0, window.w, window.h};
-    point_at(w, start_button.middle_x, start_button.middle_y(), whole);
     const image lit = menu_picture(&start_button);
-    EXPECT_TRUE(within([&] { return pixels_off_the_scaled(w, whole, lit) == 0; }))
-        << pixels_off_the_scaled(w, whole, lit) << " pixels off the menu with Start lit";
+    // The pointer stays where it was on the desktop: a window manager that moves the window
+    // once more after it fits (weston, after the window shrank) takes Start away from under it.
+    EXPECT_TRUE(within([&] {
+        point_at(w, start_button.middle_x, start_button.middle_y(), whole);
+        return pixels_off_the_scaled(w, whole, lit) == 0;
+    })) << pixels_off_the_scaled(w, whole, lit)
+        << " pixels off the menu with Start lit";
     send_close_request(w);
     EXPECT_EQ(game.wait_exit(), 0);
     if (c.shrinks) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "input.h"
@@ -22,6 +23,9 @@ namespace {
 view shown = window_view(whole_scale);
 screen_area shown_monitor;
 int chosen_scale = whole_scale;
+// What the first window was chosen from, for a frame seen only once the window is shown.
+int wanted_scale = whole_scale;
+display_choice first_choice;
 void (*remember_choice)(bool fullscreen) = nullptr;
 
 // The window column (or row) at the middle of a picture pixel's span.
@@ -80,9 +84,7 @@ void follow_monitor() {
 namespace {
 
 // The room a window has inside the work area once its frame is around it.
-screen_area room_for_window() {
-    const screen_area work = work_area();
-    const frame_sizes frame = window_frame();
+screen_area room_inside(const screen_area& work, const frame_sizes& frame) {
     return {work.x + frame.left, work.y + frame.top, std::max(0, work.w - frame.left - frame.right),
             std::max(0, work.h - frame.top - frame.bottom)};
 }
@@ -108,6 +110,19 @@ void say_fitted(const display_choice& choice, int wanted, const screen_area& mon
     }
 }
 
+// A window manager that stated no frame may have drawn one around the window once shown: the
+// window shrinks once to the room that frame leaves.
+void fit_drawn_frame() {
+    const std::optional<drawn_frame> drawn = frame_drawn_around_window();
+    if (!drawn) return;
+    const screen_area room = room_inside(drawn->work, drawn->frame);
+    const int fitted = fitting_scale(wanted_scale, room.w, room.h);
+    if (fitted >= chosen_scale) return;
+    chosen_scale = fitted;
+    say_fitted(first_choice, wanted_scale, primary_monitor(), room);
+    open_view(window_view(chosen_scale));
+}
+
 }  // namespace
 
 void open_first_view(display_choice choice) {
@@ -116,7 +131,9 @@ void open_first_view(display_choice choice) {
     const int wanted = choice.scale
                            ? choice.scale
                            : std::clamp(desktop_scale(), min_window_scale, max_window_scale);
-    const screen_area room = room_for_window();
+    const screen_area room = room_inside(work_area(), window_frame());
+    wanted_scale = wanted;
+    first_choice = choice;
     chosen_scale = fitting_scale(wanted, room.w, room.h);
     say_fitted(choice, wanted, monitor, room);
     if (choice.fullscreen) return open_view(fullscreen_view(monitor.w, monitor.h), monitor);
@@ -136,6 +153,8 @@ void follow_view_requests() {
         if (remember_choice) remember_choice(shown.fullscreen);
     } else if (monitors_changed() && shown.fullscreen) {
         follow_monitor();
+    } else if (!shown.fullscreen) {
+        fit_drawn_frame();
     }
 }
 

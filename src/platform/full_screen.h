@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "screen_area.h"
 
 // Full screen over a monitor, and the monitors themselves.
@@ -18,6 +20,14 @@ struct frame_sizes {
 // The frame the game's window gets, asked before the window is shown; none where no window
 // manager answers within a moment.
 frame_sizes window_frame();
+// Where a window manager stated no frame when asked but draws one (weston), the frame it drew
+// around the plain window once it placed it, and the part of the screen that place shows free:
+// told once, a moment after the window is shown; never where the frame was stated.
+struct drawn_frame {
+    screen_area work;
+    frame_sizes frame;
+};
+std::optional<drawn_frame> frame_drawn_around_window();
 // The monitor full screen goes to from the window: the one under the window's centre.
 screen_area window_monitor();
 // Shows the window over that monitor, at its resolution and without a mode switch, and waits up

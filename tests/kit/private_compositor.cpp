@@ -71,6 +71,17 @@ recipe recipe_for(compositor which, layout how) {
             }
             return mutter;
         }
+        case compositor::weston:
+            // Its own shell, panel and Xwayland window manager, on a headless output; Xwayland
+            // starts with the first X client.
+            return {{"weston", "--backend=headless-backend.so", "--xwayland", "--width=1920",
+                     "--height=1080"},
+                    0,
+                    0,
+                    {},
+                    "",
+                    "",
+                    "wayland-1"};
         case compositor::sway:
             break;
     }
@@ -185,6 +196,8 @@ const char* name_of(compositor which) {
     switch (which) {
         case compositor::mutter:
             return "mutter";
+        case compositor::weston:
+            return "weston";
         case compositor::sway:
             break;
     }
@@ -195,6 +208,8 @@ private_compositor::private_compositor(compositor which, int scale, layout how)
     : which_(which), scale_(scale), layout_(how) {
     if (which == compositor::sway && how == layout::physical && scale != 1)
         throw std::invalid_argument("sway lays a scaled monitor out logically only");
+    if (which == compositor::weston && scale != 1)
+        throw std::invalid_argument("weston's output keeps a scale of 1 here");
     try {
         start();
         join();

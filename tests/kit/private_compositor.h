@@ -1,6 +1,6 @@
 #pragma once
 
-// A desktop compositor of the test's own (mutter or sway), started headless with one
+// A desktop compositor of the test's own (mutter, sway or weston), started headless with one
 // 1920 x 1080 monitor, at a scale of 1 or 2, in namespaces of its own: its own /tmp, so that its X
 // and Wayland sockets and lock files are nobody else's; its own network, so that its abstract X
 // socket is too; its own processes, so that it ends whole, with everything it started. Its Xwayland
@@ -15,7 +15,7 @@
 
 #include "temp_folder.h"
 
-enum class compositor { mutter, sway };
+enum class compositor { mutter, sway, weston };
 const char* name_of(compositor which);
 // Names it in test names and failures.
 inline void PrintTo(compositor which, std::ostream* out) { *out << name_of(which); }
@@ -28,8 +28,9 @@ enum class layout { physical, logical };
 
 class private_compositor {
   public:
-    // Sway lays out logically only. The scale is set once the compositor runs, as the desktop's
-    // settings set it, and taken: the monitor has it, the X screen has the scaled size.
+    // Sway lays out logically only; weston's output stays at 1, and a test gives X programs the
+    // desktop's scale itself (GDK_SCALE). The scale is set once the compositor runs, as the
+    // desktop's settings set it, and taken: the monitor has it, the X screen has the scaled size.
     explicit private_compositor(compositor which, int scale = 1, layout how = layout::physical);
     ~private_compositor();
     private_compositor(const private_compositor&) = delete;

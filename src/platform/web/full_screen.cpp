@@ -44,6 +44,8 @@ screen_area work_area() {
 // The canvas has no frame: the page around it is the game's own.
 frame_sizes window_frame() { return {}; }
 
+std::optional<drawn_frame> frame_drawn_around_window() { return std::nullopt; }
+
 // In full screen the browser's own size of it, which a browser may keep smaller than the screen.
 screen_area window_monitor() {
     if (page_in_full_screen()) return {0, 0, page_width(), page_height()};

@@ -57,6 +57,9 @@ frame_sizes window_frame() {
             static_cast<int>(r.bottom)};
 }
 
+// The style's frame is known before the window is shown.
+std::optional<drawn_frame> frame_drawn_around_window() { return std::nullopt; }
+
 // The key's state as the system holds it, whichever window has the keyboard.
 bool fullscreen_key_down() { return (GetAsyncKeyState(VK_F11) & 0x8000) != 0; }
 

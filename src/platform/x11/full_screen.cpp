@@ -58,6 +58,17 @@ std::atomic<long long> plain_size{unknown};
 // The corner taken as full screen began, where F11 brings the window back to.
 long long corner_before_full_screen = unknown;
 
+// A window manager that states no frame when asked (weston) may still draw one, and shows it
+// once it has framed and placed the window. The watch follows the frame the window is put in
+// and hears it move into place; the main thread then reads it, once.
+std::atomic<bool> frame_unstated{false};
+std::atomic<Window> followed_frame{None};
+std::atomic<long long> frame_followed_since{0};  // steady clock milliseconds
+std::atomic<bool> frame_placed{false};
+std::atomic<bool> frame_learned{false};
+long long frame_start = unknown;  // the watch's own: where the frame was when first seen
+Window watched_window = None;     // the watch's own: the game's window it reads
+
 long long pack(int a, int b) {
     return static_cast<long long>(static_cast<unsigned>(a)) << 32 | static_cast<unsigned>(b);
 }
@@ -278,7 +289,8 @@ screen_area work_area() {
 }
 
 // The window manager sets _NET_FRAME_EXTENTS when asked, before the window is mapped; a window
-// manager that does not do so leaves the window unframed as far as the fit knows.
+// manager that does not do so leaves the window unframed as far as the fit knows, until the
+// frame it draws is seen (frame_drawn_around_window).
 frame_sizes window_frame() {
     const connection x;
     const Window w = _xwin.wm_window;
@@ -299,7 +311,9 @@ frame_sizes window_frame() {
             end - std::chrono::steady_clock::now());
         if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
     }
-    return frame_extents(x.get(), w).value_or(frame_sizes{});
+    const auto told = frame_extents(x.get(), w);
+    frame_unstated = !told;
+    return told.value_or(frame_sizes{});
 }
 
 // The window manager fills the monitor the window is on: the window goes there first, and the
@@ -347,6 +361,95 @@ void show_as_plain_window() {
     corner_before_full_screen = unknown;
 }
 
+namespace {
+
+long long steady_milliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The window's ancestor that is a child of the root window: its frame, or the window itself.
+Window top_level(Display* display, Window window) {
+    for (;;) {
+        Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return None;
+        if (children) XFree(children);
+        if (parent == root || parent == None) return window;
+        window = parent;
+    }
+}
+
+// On the watch's connection: the frame's moves are heard from now on.
+void follow_frame(Display* display, Window window) {
+    if (!frame_unstated || frame_learned) return;
+    const Window frame = top_level(display, window);
+    if (frame == None || frame == window) return;
+    frame_placed = false;
+    frame_followed_since = steady_milliseconds();
+    followed_frame = frame;
+    XSelectInput(display, frame, StructureNotifyMask);
+    XWindowAttributes a{};
+    frame_start = XGetWindowAttributes(display, frame, &a) ? pack(a.x, a.y) : unknown;
+}
+
+// Only the frames followed send the watch events of windows other than the game's and the root.
+bool of_a_frame(const XEvent& event) {
+    return event.xany.window != watched_window &&
+           event.xany.window != DefaultRootWindow(event.xany.display);
+}
+
+// A frame too tall (or too wide) for the free part of the screen is put as high (as far left)
+// as the window manager lets windows go: what lies above (left of) it is kept clear, though no
+// property says so (weston's panel).
+screen_area free_part_shown(screen_area work, const screen_area& frame) {
+    if (frame.y > work.y && frame.y + frame.h > work.y + work.h) {
+        work.h -= frame.y - work.y;
+        work.y = frame.y;
+    }
+    if (frame.x > work.x && frame.x + frame.w > work.x + work.w) {
+        work.w -= frame.x - work.x;
+        work.x = frame.x;
+    }
+    return work;
+}
+
+// A frame that never moves is read after a second: a window manager may place it before it
+// maps it.
+constexpr long long frame_wait_milliseconds = 1000;
+
+}  // namespace
+
+bool is_followed_frame(unsigned long id) { return id != None && id == followed_frame; }
+
+// Read on a connection of the main thread's own; where the window is in no frame now (shown
+// anew), the next frame it is put in is followed instead.
+std::optional<drawn_frame> frame_drawn_around_window() {
+    if (frame_learned || !frame_unstated) return std::nullopt;
+    const Window frame = followed_frame;
+    if (frame == None ||
+        (!frame_placed && steady_milliseconds() - frame_followed_since < frame_wait_milliseconds))
+        return std::nullopt;
+    const connection x;
+    const Window w = _xwin.wm_window;
+    XWindowAttributes inner{}, outer{};
+    Window child = None;
+    int left = 0, top = 0;
+    if (!x.get() || top_level(x.get(), w) != frame || !XGetWindowAttributes(x.get(), w, &inner) ||
+        !XGetWindowAttributes(x.get(), frame, &outer) ||
+        !XTranslateCoordinates(x.get(), w, DefaultRootWindow(x.get()), 0, 0, &left, &top, &child)) {
+        followed_frame = None;
+        return std::nullopt;
+    }
+    frame_learned = true;
+    const screen_area placed{outer.x, outer.y, outer.width + 2 * outer.border_width,
+                             outer.height + 2 * outer.border_width};
+    const frame_sizes sizes{left - placed.x, placed.x + placed.w - left - inner.width,
+                            top - placed.y, placed.y + placed.h - top - inner.height};
+    return drawn_frame{free_part_shown(work_area(), placed), sizes};
+}
+
 bool monitors_changed() { return monitor_change.exchange(false); }
 
 void watch_monitors(Display* display) {
@@ -356,6 +459,13 @@ void watch_monitors(Display* display) {
 }
 
 void note_monitor_event(const XEvent& event) {
+    // The frame moved from where it was made: placed where the window manager wants it.
+    if (of_a_frame(event)) {
+        if (event.type == ConfigureNotify && event.xconfigure.window == followed_frame &&
+            pack(event.xconfigure.x, event.xconfigure.y) != frame_start)
+            frame_placed = true;
+        return;
+    }
     if (event.type == ConfigureNotify ||
         (randr_event_base >= 0 && event.type == randr_event_base + RRScreenChangeNotify))
         monitor_change = true;
@@ -381,6 +491,8 @@ void watch_window_place(Display* display, Window window) {
     seen.mapped = XGetWindowAttributes(display, window, &a) && a.map_state != IsUnmapped;
     seen.framed = XQueryTree(display, window, &root, &parent, &children, &count) && parent != root;
     if (children) XFree(children);
+    watched_window = window;
+    if (seen.framed) follow_frame(display, window);
     Window child = None;
     int left = 0, top = 0;
     if (seen.mapped && pack(a.width, a.height) == plain_size &&
@@ -400,6 +512,7 @@ void note_window_place(const XEvent& event) {
             break;
         case ReparentNotify:
             seen.framed = event.xreparent.parent != DefaultRootWindow(event.xreparent.display);
+            if (seen.framed) follow_frame(event.xreparent.display, event.xreparent.window);
             break;
         case ConfigureNotify: {
             const XConfigureEvent& c = event.xconfigure;

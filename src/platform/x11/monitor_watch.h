@@ -14,3 +14,6 @@ void note_monitor_event(const XEvent& event);
 void watch_window_place(Display* display, Window window);
 // Notes an event of the window for its place.
 void note_window_place(const XEvent& event);
+// Whether a window is the frame the watch follows, which the window manager may destroy at any
+// moment: an error about it is no fault of the game's.
+bool is_followed_frame(unsigned long id);

@@ -69,9 +69,10 @@ bool is_game_window(XID id) {
     return id != None && (id == _xwin.window || id == _xwin.wm_window || id == _xwin.fs_window);
 }
 
-// A window destroyed under the game shows first as a failed present; other X errors keep
-// Xlib's handling.
+// A window destroyed under the game shows first as a failed present; a frame gone under the
+// watch is no matter; other X errors keep Xlib's handling.
 int on_x_error(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && is_followed_frame(error->resourceid)) return 0;
     if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
         is_game_window(error->resourceid)) {
         end_for_destroyed_window(display);
