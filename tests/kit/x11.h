@@ -31,6 +31,12 @@ unsigned long wait_for_window(const std::string& title, int timeout_ms);
 // Sends the close request a window manager's close button sends (WM_DELETE_WINDOW).
 void send_close_request(unsigned long window);
 
+// Asks the window manager to maximise the window, or to let it go back, as its maximise button
+// does (_NET_WM_STATE's two maximised states).
+void send_maximise_request(unsigned long window, bool maximised);
+// Whether the window manager keeps the window maximised both ways (_NET_WM_STATE).
+bool maximised(unsigned long window);
+
 // A window's property of 32-bit CARDINALs (such as _NET_WM_ICON); empty if it has none.
 std::vector<unsigned long> cardinal_property(unsigned long window, const std::string& name);
 

@@ -14,3 +14,7 @@ void note_monitor_event(const XEvent& event);
 void watch_window_place(Display* display, Window window);
 // Notes an event of the window for its place.
 void note_window_place(const XEvent& event);
+// The plain window's size and its corner on the desktop after the player changed them (an edge
+// dragged, the window maximised), for F11 to bring it back there: the watch noted the window's
+// new place before its size was the plain window's.
+void note_plain_window(int w, int h, int left, int top);
