@@ -64,46 +64,80 @@ void follow_pointer_and_place(int w, int h) {
     if (placed) note_plain_window(w, h, left, top);
 }
 
+// The largest width X has, for a maximum that leaves the width free.
+constexpr int widest = 32767;
+
+// WM_NORMAL_HINTS: a minimum size, and a maximum where max_w is not 0.
+void set_size_hints(int min_w, int min_h, int max_w, int max_h) {
+    if (XSizeHints* hints = XAllocSizeHints()) {
+        hints->flags = PMinSize | (max_w ? PMaxSize : 0);
+        hints->min_width = min_w;
+        hints->min_height = min_h;
+        hints->max_width = max_w;
+        hints->max_height = max_h;
+        XSetWMNormalHints(_xwin.display, _xwin.wm_window, hints);
+        XFree(hints);
+    }
+}
+
+bool window_viewable() {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(_xwin.display, _xwin.wm_window, &a) && a.map_state == IsViewable;
+}
+
+// A window manager gives the focus to a window it has taken in, once it has decided how to show it.
+bool window_focused() {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(_xwin.display, &focus, &revert);
+    return focus == _xwin.wm_window || focus == _xwin.window;
+}
+
+// Asks under the library's lock until the answer is yes or the time is up.
+bool wait_until(bool (*holds)(), std::chrono::milliseconds most) {
+    const auto end = std::chrono::steady_clock::now() + most;
+    for (;;) {
+        XLOCK();
+        const bool held = holds();
+        hand_queued_events_to_input_thread();
+        XUNLOCK();
+        if (held) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 }  // namespace
 
 void let_window_resize(int min_w, int min_h) {
     if (!_xwin.display || _xwin.wm_window == None) return;
     XLOCK();
-    if (XSizeHints* hints = XAllocSizeHints()) {
-        hints->flags = PMinSize;
-        hints->min_width = min_w;
-        hints->min_height = min_h;
-        XSetWMNormalHints(_xwin.display, _xwin.wm_window, hints);
-        XFree(hints);
-    }
+    set_size_hints(min_w, min_h, 0, 0);
     XFlush(_xwin.display);
     hand_queued_events_to_input_thread();
     XUNLOCK();
 }
 
-// The library waits for its window's map as long as it takes; a window manager that never maps it
-// is given a few seconds.
+// A tiling window manager (sway) floats a window whose width or height is fixed and tiles any
+// other, and decides once, as the window is first shown. Stacking ones frame a window that can
+// change either as resizable, and keep that frame: the window is mapped with its height fixed, and
+// made resizable both ways once the window manager has taken it in (given it the focus; half a
+// second where it never does), in the frame the fit asked for. The library waits for its window's
+// map as long as it takes; a window manager that never maps it is given a few seconds.
 bool open_resizable_window(int w, int h, int min_w, int min_h) {
     if (!resize_graphics_in_place(w, h)) return false;
     XLOCK();
     XResizeWindow(_xwin.display, _xwin.wm_window, w, h);
-    XUNLOCK();
-    let_window_resize(min_w, min_h);
-    XLOCK();
+    set_size_hints(min_w, h, widest, h);
     XMapWindow(_xwin.display, _xwin.wm_window);
     XFlush(_xwin.display);
+    const Atom manager = XInternAtom(_xwin.display, "WM_S0", False);
+    const bool managed = XGetSelectionOwner(_xwin.display, manager) != None;
     XUNLOCK();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (;;) {
-        XLOCK();
-        XWindowAttributes a{};
-        const bool mapped =
-            XGetWindowAttributes(_xwin.display, _xwin.wm_window, &a) && a.map_state == IsViewable;
-        hand_queued_events_to_input_thread();
-        XUNLOCK();
-        if (mapped || std::chrono::steady_clock::now() > end) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (wait_until(window_viewable, std::chrono::seconds(5)) && managed)
+        wait_until(window_focused, std::chrono::milliseconds(500));
+    let_window_resize(min_w, min_h);
+    return true;
 }
 
 screen_area plain_window_size() {
