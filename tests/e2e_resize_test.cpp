@@ -25,16 +25,6 @@ std::string text(const placement& p) {
            std::to_string(p.y);
 }
 
-// The largest 4:3 place in a window of this size, centred: where the player expects the picture.
-shown_at largest_place(int w, int h) {
-    int pw = w, ph = w * picture_h / picture_w;
-    if (ph > h) {
-        ph = h;
-        pw = h * picture_w / picture_h;
-    }
-    return {(w - pw) / 2, (h - ph) / 2, pw, ph};
-}
-
 // The menu fills the place with bars around it, Start and then Exit light under the real
 // pointer, and the pointer on a bar lights neither.
 void shows_the_menu_fitted(unsigned long window, const shown_at& s) {
