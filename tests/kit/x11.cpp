@@ -406,6 +406,38 @@ placement frame_of(unsigned long window) {
     return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
 }
 
+placement visible_frame_of(unsigned long window) {
+    const placement w = placement_of(window);
+    display x;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x.d, window, XInternAtom(x.d, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                       XA_CARDINAL, &type, &format, &count, &left, &data);
+    x.check("reading the window's frame extents");
+    placement seen = frame_of(window);
+    if (data && format == 32 && count == 4) {
+        const auto* e = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+        seen = {w.x - static_cast<int>(e[0]), w.y - static_cast<int>(e[2]),
+                w.w + static_cast<int>(e[0] + e[1]), w.h + static_cast<int>(e[2] + e[3])};
+    }
+    if (data) XFree(data);
+    return seen;
+}
+
+bool resizable(unsigned long window) {
+    display x;
+    XSizeHints hints{};
+    long given = 0;
+    const bool read = XGetWMNormalHints(x.d, window, &hints, &given);
+    x.check("reading the window's size hints");
+    if (!read || !(hints.flags & PMaxSize)) return true;
+    const int min_w = hints.flags & PMinSize ? hints.min_width : 0;
+    const int min_h = hints.flags & PMinSize ? hints.min_height : 0;
+    return hints.max_width > min_w && hints.max_height > min_h;
+}
+
 focus_changes::focus_changes(unsigned long window) : display_(open_display()), window_(window) {
     if (!display_) throw ::x_error("the display accepts no connection");
     Display* d = static_cast<Display*>(display_);

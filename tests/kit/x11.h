@@ -109,6 +109,13 @@ placement work_area_of_display();
 // The window manager's frame around a window: the top-level window that holds it; the window
 // itself where it has no frame.
 placement frame_of(unsigned long window);
+// The frame as the player sees it: the window widened by the borders the window manager says it
+// draws (_NET_FRAME_EXTENTS); frame_of where it says none. Mutter's frame window of a resizable
+// window also holds an unseen border to grab for a resize, which may lie past the screen's edge.
+placement visible_frame_of(unsigned long window);
+// Whether the window manager may let the player change the window's size both ways: the
+// window's size hints (WM_NORMAL_HINTS) fix neither its width nor its height.
+bool resizable(unsigned long window);
 
 // The keyboard focus of a window as another client sees it: whether it went away and came back
 // since the watch began.
