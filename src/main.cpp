@@ -43,7 +43,7 @@ void print_usage(FILE* to) {
                  "  --error-window  also shows a fatal error in a message window when standard\n"
                  "                  error is not a terminal (the desktop launcher starts it so)\n"
                  "\n"
-                 "F11's choice and the window's scale are remembered in\n"
+                 "F11's choice and the window's scale and size are remembered in\n"
                  "%s\n"
                  "(%s);\n"
                  "--fullscreen and --scale win over it and are not written to it.\n"
@@ -131,6 +131,12 @@ void remember(bool fullscreen) {
     saving_failed = !write_settings(saved_in, *saved);
 }
 
+void remember_window(int w, int h) {
+    if (!saved || saving_failed) return;
+    saved->window = window_size{w, h};
+    saving_failed = !write_settings(saved_in, *saved);
+}
+
 // The command line wins: --scale alone asks for a window, --fullscreen for full screen; the file
 // fills in what it does not say. An unreadable file is left as it is.
 display_choice with_settings(display_choice display) {
@@ -139,9 +145,14 @@ display_choice with_settings(display_choice display) {
     saved = read_settings(saved_in);
     if (!saved) return display;
     if (!display.scale_asked && saved->scale) display.scale = *saved->scale;
+    if (!display.scale_asked && saved->window) {
+        display.window_w = saved->window->w;
+        display.window_h = saved->window->h;
+    }
     if (!display.scale_asked && !display.fullscreen && saved->fullscreen)
         display.fullscreen = *saved->fullscreen;
     display.remember = remember;
+    display.remember_window = remember_window;
     return display;
 }
 

@@ -13,6 +13,7 @@
 #include "display/views.h"
 #include "file_names.h"
 #include "platform/desktop.h"
+#include "size_text.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,33 @@ std::string_view trimmed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// Far more than any screen: anything larger is not a window's size.
+constexpr int largest_window_side = 32767;
+
+// A whole number of 1 to largest_window_side at the start of the text, which is then past it.
+std::optional<int> read_side(std::string_view& text) {
+    std::size_t digits = 0;
+    while (digits < text.size() && digits < 6 && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits == 6) return std::nullopt;
+    int side = 0;
+    for (std::size_t n = 0; n < digits; ++n) side = side * 10 + (text[n] - '0');
+    text.remove_prefix(digits);
+    if (side < 1 || side > largest_window_side) return std::nullopt;
+    return side;
+}
+
+// "1024 x 700", as size_text writes it; "1024x700" too.
+std::optional<window_size> read_window_size(std::string_view text) {
+    const std::optional<int> w = read_side(text);
+    text = trimmed(text);
+    if (!w || text.empty() || text[0] != 'x') return std::nullopt;
+    text = trimmed(text.substr(1));
+    const std::optional<int> h = read_side(text);
+    if (!h || !text.empty()) return std::nullopt;
+    return window_size{*w, *h};
 }
 
 enum class line_kind { understood, unknown_name, damaged };
@@ -46,6 +74,9 @@ line_kind read_line(std::string_view line, settings& values, std::string_view& n
     } else if (name == "scale") {
         values.scale = read_scale(value);
         if (!values.scale) return line_kind::damaged;
+    } else if (name == "window") {
+        values.window = read_window_size(value);
+        if (!values.window) return line_kind::damaged;
     } else if (name.empty() || name.find_first_of(" \t") != std::string_view::npos) {
         return line_kind::damaged;
     } else {
@@ -79,6 +110,7 @@ std::string text_of(const settings& values) {
     if (values.fullscreen)
         text += std::string("fullscreen = ") + (*values.fullscreen ? "yes" : "no") + "\n";
     if (values.scale) text += "scale = " + scale_text(*values.scale) + "\n";
+    if (values.window) text += "window = " + size_text(values.window->w, values.window->h) + "\n";
     return text;
 }
 

@@ -3,11 +3,19 @@
 #include <filesystem>
 #include <optional>
 
-// What the game remembers from one start to the next: full screen or the window, and the
-// window's scale (hundredths, view.h). Either may be missing: the defaults stand in for it.
+// The window's size in pixels, as the player left it by its edges or by maximising it.
+struct window_size {
+    int w = 0, h = 0;
+    bool operator==(const window_size&) const = default;
+};
+
+// What the game remembers from one start to the next: full screen or the window, the window's
+// scale (hundredths, view.h) and the window's size ("window = 1024 x 700", which comes later
+// than the scale and wins over it). Any may be missing: the defaults stand in for it.
 struct settings {
     std::optional<bool> fullscreen;
     std::optional<int> scale;
+    std::optional<window_size> window;
 };
 
 // Where they are kept: magicbats/settings in the platform's folder for settings (platform.h);

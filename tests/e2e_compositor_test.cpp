@@ -291,12 +291,13 @@ TEST_P(scaled_desktop, fits_the_window_with_its_frame_inside_the_work_area_and_l
     game_process game(launch{.variables = c.variables});
     const unsigned long w = wait_for_window("Magic Bats", patience.count());
     ASSERT_NE(w, 0u) << game.errors() << desktop.log();
+    // Once the window manager lets the player resize it: the frame it then draws.
     placement work, frame, window;
     const bool fits = within([&] {
         work = work_area_of_display();
-        frame = frame_of(w);
+        frame = visible_frame_of(w);
         window = placement_of(w);
-        return viewable(w) && lies_inside(frame, work);
+        return viewable(w) && resizable(w) && lies_inside(frame, work);
     });
     ASSERT_TRUE(fits) << "the frame " << text_of(frame) << " around the window " << text_of(window)
                       << " in the work area " << text_of(work);
@@ -331,6 +332,51 @@ INSTANTIATE_TEST_SUITE_P(at_200_percent, scaled_desktop, ::testing::ValuesIn(sca
                              return std::string(name_of(info.param.which)) + "_" +
                                     (info.param.how == layout::logical ? "logical" : "physical");
                          });
+
+// Sway tiles a window it may resize at will: the game's floats, 4:3, and takes a new size from
+// the player (sway's resize command, as a drag with the modifier key gives), its picture fitted
+// between bars; F11 there and back keeps that size, still floating.
+TEST(sway, floats_the_window_at_4_by_3_and_lets_the_player_resize_it) {
+    private_compositor desktop(compositor::sway);
+    game_process game;
+    const unsigned long w = shown_menu();
+    ASSERT_NE(w, 0u) << desktop.log();
+    const auto floating = [&] {
+        return desktop.run_inside({"swaymsg", "[title=\"^Magic Bats$\" floating] nop"});
+    };
+    EXPECT_TRUE(floating()) << "tiled";
+    const placement opened = placement_of(w);
+    EXPECT_EQ(opened.w * 3, opened.h * 4) << text_of(opened);
+    ASSERT_TRUE(within([&] { return resizable(w); })) << "its size is fixed";
+    ASSERT_TRUE(
+        desktop.run_inside({"swaymsg", "[title=\"^Magic Bats$\"] resize set 1000 px 600 px"}));
+    placement resized;
+    ASSERT_TRUE(within([&] {
+        resized = placement_of(w);
+        return resized.w != opened.w || resized.h != opened.h;
+    }));
+    const shown_at fitted = largest_place(resized.w, resized.h);
+    EXPECT_GT(resized.w * 3, resized.h * 4)
+        << "wider than 4:3, with bars left and right: " << text_of(resized);
+    EXPECT_TRUE(within([&] { return pixels_off_the_scaled_menu(w, fitted) == 0; }))
+        << pixels_off_the_scaled_menu(w, fitted) << " pixels off the menu in " << text_of(resized);
+    EXPECT_TRUE(floating());
+    ASSERT_TRUE(xdotool("key F11"));
+    ASSERT_TRUE(placed(w, monitor));
+    ASSERT_TRUE(xdotool("key F11"));
+    EXPECT_TRUE(sized(w, resized.w, resized.h)) << text_of(placement_of(w));
+    EXPECT_TRUE(floating()) << "tiled after full screen";
+    // Moved there again while it waits, as lights() does.
+    const image lit = menu_picture(&start_button);
+    EXPECT_TRUE(within([&] {
+        point_at(w, start_button.middle_x, start_button.middle_y(), fitted);
+        return pixels_off_the_scaled(w, fitted, lit) == 0;
+    })) << pixels_off_the_scaled(w, fitted, lit)
+        << " pixels off the menu with Start lit";
+    send_close_request(w);
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.errors(), "");
+}
 
 TEST(sway, shows_the_menu_and_its_kill_command_ends_it_with_0) {
     private_compositor desktop(compositor::sway);

@@ -76,6 +76,7 @@ struct read_case {
     std::optional<bool> fullscreen;
     std::optional<int> scale;
     std::string said;  // each line after "magicbats: ", "@" for the file's path; or nothing
+    std::optional<window_size> window = std::nullopt;
 };
 const read_case read_cases[] = {
     {"both settings, a comment and a blank line", "# kept\n\nfullscreen = yes\nscale = 1.5\n", true,
@@ -95,6 +96,30 @@ const read_case read_cases[] = {
      "@ is damaged at line 1; using the defaults\n"},
     {"a name with a space in it", "full screen = yes\n", std::nullopt, std::nullopt,
      "@ is damaged at line 1; using the defaults\n"},
+    {"every setting, the window's size as it is written",
+     "fullscreen = no\nscale = 1.5\nwindow = 1024 x 700\n", false, 150, "", window_size{1024, 700}},
+    {"a size written without spaces, at the largest", "window=32767x1\n", std::nullopt,
+     std::nullopt, "", window_size{32767, 1}},
+    {"a bad window size: 1024 x", "fullscreen = yes\nwindow = 1024 x\n", std::nullopt, std::nullopt,
+     "@ is damaged at line 2; using the defaults\n"},
+    {"a bad window size: x 700", "fullscreen = yes\nwindow = x 700\n", std::nullopt, std::nullopt,
+     "@ is damaged at line 2; using the defaults\n"},
+    {"a bad window size: 0 x 600", "fullscreen = yes\nwindow = 0 x 600\n", std::nullopt,
+     std::nullopt, "@ is damaged at line 2; using the defaults\n"},
+    {"a bad window size: 1024 x 0", "fullscreen = yes\nwindow = 1024 x 0\n", std::nullopt,
+     std::nullopt, "@ is damaged at line 2; using the defaults\n"},
+    {"a bad window size: 32768 x 600", "fullscreen = yes\nwindow = 32768 x 600\n", std::nullopt,
+     std::nullopt, "@ is damaged at line 2; using the defaults\n"},
+    {"a bad window size: 1024 by 700", "fullscreen = yes\nwindow = 1024 by 700\n", std::nullopt,
+     std::nullopt, "@ is damaged at line 2; using the defaults\n"},
+    {"a bad window size: 1024 x 700 x 2", "fullscreen = yes\nwindow = 1024 x 700 x 2\n",
+     std::nullopt, std::nullopt, "@ is damaged at line 2; using the defaults\n"},
+    {"a bad window size: -5 x 600", "fullscreen = yes\nwindow = -5 x 600\n", std::nullopt,
+     std::nullopt, "@ is damaged at line 2; using the defaults\n"},
+    {"a bad window size: 1024.5 x 700", "fullscreen = yes\nwindow = 1024.5 x 700\n", std::nullopt,
+     std::nullopt, "@ is damaged at line 2; using the defaults\n"},
+    {"a bad window size: 1000000 x 1", "fullscreen = yes\nwindow = 1000000 x 1\n", std::nullopt,
+     std::nullopt, "@ is damaged at line 2; using the defaults\n"},
 };
 
 // The text with every "@" standing for the file's path.
@@ -115,6 +140,7 @@ TEST(settings, each_line_is_read_or_said_and_an_unknown_setting_is_passed_over) 
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->fullscreen, c.fullscreen);
         EXPECT_EQ(read->scale, c.scale);
+        EXPECT_EQ(read->window, c.window);
         EXPECT_EQ(said, c.said.empty() ? "" : "magicbats: " + with_path(c.said, file_name(file)));
     }
 }
@@ -167,7 +193,7 @@ TEST(settings, a_write_clears_the_new_files_left_by_writes_cut_short) {
         write_bytes(folder.path() / f.name, "");
         if (f.old) fs::last_write_time(folder.path() / f.name, an_hour_ago);
     }
-    ASSERT_TRUE(write_settings(file, {.fullscreen = true, .scale = {}}));
+    ASSERT_TRUE(write_settings(file, {.fullscreen = true, .scale = {}, .window = {}}));
     for (const left_file& f : files)
         EXPECT_EQ(fs::exists(folder.path() / f.name), !f.removed) << f.name;
     EXPECT_NE(read_bytes(file).find("fullscreen = yes\n"), std::string::npos);
@@ -178,7 +204,7 @@ TEST(settings, a_write_clears_the_new_files_left_by_writes_cut_short) {
 TEST(settings, a_folder_named_in_any_letters_is_written_read_and_named_as_it_is) {
     const temp_folder folder("settings");
     const fs::path file = folder.path() / file_path(ivan) / "magicbats" / "settings";
-    ASSERT_TRUE(write_settings(file, {.fullscreen = {}, .scale = 200}));
+    ASSERT_TRUE(write_settings(file, {.fullscreen = {}, .scale = 200, .window = {}}));
     const reading r = read_saying(file);
     EXPECT_EQ(r.said, "");
     ASSERT_TRUE(r.values);
@@ -190,4 +216,28 @@ TEST(settings, a_folder_named_in_any_letters_is_written_read_and_named_as_it_is)
     const std::string said = read_saying(file).said;
     EXPECT_NE(said.find(named + " is damaged at line 1"), std::string::npos) << said;
     EXPECT_EQ(said.find('~'), std::string::npos) << "a short (8.3) name: " << said;
+}
+
+// The window's size is written as it reads back, beside the other two, and a file from before
+// the game remembered sizes reads as it did.
+TEST(settings, the_window_size_is_written_beside_the_others_and_reads_back) {
+    const temp_folder folder("settings");
+    const fs::path file = folder.path() / "settings";
+    ASSERT_TRUE(write_settings(
+        file, {.fullscreen = false, .scale = 125, .window = window_size{1366, 705}}));
+    const std::string text = read_bytes(file);
+    EXPECT_NE(text.find("\nfullscreen = no\nscale = 1.25\nwindow = 1366 x 705\n"),
+              std::string::npos)
+        << text;
+    const reading r = read_saying(file);
+    EXPECT_EQ(r.said, "");
+    ASSERT_TRUE(r.values);
+    EXPECT_EQ(r.values->window, (window_size{1366, 705}));
+    EXPECT_EQ(r.values->scale, 125);
+    write_bytes(file, "# Magic Bats\nfullscreen = yes\nscale = 2\n");
+    const reading old = read_saying(file);
+    EXPECT_EQ(old.said, "");
+    ASSERT_TRUE(old.values);
+    EXPECT_EQ(old.values->window, std::nullopt);
+    EXPECT_EQ(old.values->scale, 200);
 }

@@ -35,6 +35,49 @@ TEST(view, full_screen_is_the_largest_picture_that_fits_with_its_proportions_cen
     }
 }
 
+TEST(view, a_window_of_any_size_shows_the_largest_picture_that_fits_centred_between_bars) {
+    // The full screen's cases on a window, and the sizes a dragged edge or a maximise gives:
+    // odd sizes, a bar's odd pixel on its far side, a window smaller than the picture.
+    const fit_case window_cases[] = {
+        {1024, 700, 45, 0, 933, 700},
+        {1280, 971, 0, 5, 1280, 960},
+        {801, 600, 0, 0, 801, 600},
+        {800, 601, 0, 0, 800, 600},
+        {1017, 598, 110, 0, 797, 598},
+        {1024, 737, 21, 0, 982, 737},
+        {400, 900, 0, 300, 400, 300},
+        {81, 60, 0, 0, 81, 60},
+        {picture_w, picture_h, 0, 0, picture_w, picture_h},
+    };
+    const auto check = [](const fit_case& c) {
+        const view v = fitted_view(c.screen_w, c.screen_h);
+        SCOPED_TRACE(std::to_string(c.screen_w) + " x " + std::to_string(c.screen_h));
+        EXPECT_EQ(v.window_w, c.screen_w);
+        EXPECT_EQ(v.window_h, c.screen_h);
+        EXPECT_EQ(v.x, c.x);
+        EXPECT_EQ(v.y, c.y);
+        EXPECT_EQ(v.w, c.w);
+        EXPECT_EQ(v.h, c.h);
+        EXPECT_FALSE(v.fullscreen);
+        // Within a pixel of 4:3 either way.
+        EXPECT_LE(v.w * picture_h - v.h * picture_w, picture_h);
+        EXPECT_GE(v.w * picture_h - v.h * picture_w, -picture_w);
+    };
+    for (const fit_case& c : fit_cases) check(c);
+    for (const fit_case& c : window_cases) check(c);
+    // A 4:3 window is the scaled window of the same size; only 800 x 600 is a plain copy.
+    for (int scale : {min_fitted_scale, 100, 125, 180, max_window_scale}) {
+        const view scaled = window_view(scale),
+                   fitted = fitted_view(scaled.window_w, scaled.window_h);
+        EXPECT_EQ(fitted.x, 0) << scale;
+        EXPECT_EQ(fitted.y, 0) << scale;
+        EXPECT_EQ(fitted.w, scaled.w) << scale;
+        EXPECT_EQ(fitted.h, scaled.h) << scale;
+        EXPECT_EQ(is_unscaled(fitted), scale == whole_scale) << scale;
+    }
+    EXPECT_FALSE(is_unscaled(fitted_view(801, 600))) << "unscaled but beside a bar";
+}
+
 TEST(view, a_window_scale_shrinks_to_the_largest_that_fits_the_screen) {
     const struct {
         int wanted, screen_w, screen_h, scale;

@@ -24,8 +24,13 @@ struct display_choice {
     bool fullscreen = false;
     // Asked on the command line: a line on stderr says so when the screen cannot hold it.
     bool scale_asked = false;
+    // The window's size the player last gave it by its edges or by maximising it, which a scale
+    // asked on the command line overrides; 0 x 0 for none.
+    int window_w = 0, window_h = 0;
     // Told the player's choice each time F11 has switched: full screen or not.
     void (*remember)(bool fullscreen) = nullptr;
+    // Told the window's new size each time the player has resized it.
+    void (*remember_window)(int w, int h) = nullptr;
 };
 
 // Starts the library and opens a window in 32-bit colour for a resx x resy back buffer;
@@ -35,8 +40,8 @@ void start_graphics(int resx, int resy, display_choice choice = {});
 // Releases the back buffer and shuts the library down; safe after a failed start_graphics.
 void stop_graphics();
 
-// Before a frame: switches between window and full screen when F11 asked for it, or follows
-// the monitor under a full screen that changed size.
+// Before a frame: switches between window and full screen when F11 asked for it, follows the
+// monitor under a full screen that changed size, or the window's new size.
 void follow_view_requests();
 
 // Draws a whole picture into the back buffer, skipping its mask-coloured pixels.

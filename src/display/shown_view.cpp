@@ -12,6 +12,7 @@
 #include "platform/full_screen.h"
 #include "platform/library_internals.h"
 #include "platform/window.h"
+#include "platform/window_size.h"
 #include "present.h"
 #include "size_text.h"
 #include "views.h"
@@ -22,24 +23,36 @@ namespace {
 // F11 returns to from full screen.
 view shown = window_view(whole_scale);
 screen_area shown_monitor;
-int chosen_scale = whole_scale;
+view chosen_window = window_view(whole_scale);
 // What the first window was chosen from, for a frame seen only once the window is shown.
 int wanted_scale = whole_scale;
 display_choice first_choice;
 void (*remember_choice)(bool fullscreen) = nullptr;
+void (*remember_window)(int w, int h) = nullptr;
+
+// The smallest window the player can drag the plain window to.
+const view smallest_window = window_view(min_fitted_scale);
 
 // The window column (or row) at the middle of a picture pixel's span.
 int window_coordinate(int at, int offset, int size, int picture_size) {
     return offset + (2 * at + 1) * size / (2 * picture_size);
 }
 
+// The first plain window is shown resizable from the first, where the platform can.
+bool opened_resizable(const view& next, bool first) {
+    return first && !next.fullscreen &&
+           open_resizable_window(next.window_w, next.window_h, smallest_window.window_w,
+                                 smallest_window.window_h);
+}
+
 // A new graphics mode makes a new screen: what hangs on it is set up again. The pointer stays
 // over the same spot of the picture.
-void open_view(const view& next, const screen_area& monitor = {}) {
+void open_view(const view& next, const screen_area& monitor = {}, bool first = false) {
     const bool had_pointer = library_pointer_shown();
     const picture_point at = pointer_on_picture();
     stop_presenting();
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, next.window_w, next.window_h, 0, 0) != 0) {
+    if (!opened_resizable(next, first) &&
+        set_gfx_mode(GFX_AUTODETECT_WINDOWED, next.window_w, next.window_h, 0, 0) != 0) {
         throw graphics_error("cannot open a " + size_text(next.window_w, next.window_h) +
                              " window in 32-bit colour: " + library_reason());
     }
@@ -50,6 +63,7 @@ void open_view(const view& next, const screen_area& monitor = {}) {
         show_full_screen(monitor);
     } else {
         show_as_plain_window();
+        let_window_resize(smallest_window.window_w, smallest_window.window_h);
     }
     if (had_pointer) {
         show_pointer();
@@ -63,12 +77,12 @@ void open_full_screen(const screen_area& monitor) {
     try {
         open_view(fullscreen_view(monitor.w, monitor.h), monitor);
     } catch (const graphics_error&) {
-        open_view(window_view(chosen_scale));
+        open_view(chosen_window);
     }
 }
 
 void switch_fullscreen() {
-    if (shown.fullscreen) return open_view(window_view(chosen_scale));
+    if (shown.fullscreen) return open_view(chosen_window);
     open_full_screen(window_monitor());
 }
 
@@ -77,6 +91,24 @@ void switch_fullscreen() {
 void follow_monitor() {
     const screen_area monitor = window_monitor();
     if (monitor != shown_monitor) open_full_screen(monitor);
+}
+
+// The player dragged the window's edge or maximised it: the picture takes the largest place
+// that fits the new size, in a graphics mode made anew inside the window as the window manager
+// keeps it. Where that cannot be done, the window goes back to the size it had.
+void follow_window_size() {
+    const screen_area size = plain_window_size();
+    if (size.w < smallest_window.window_w || size.h < smallest_window.window_h ||
+        (size.w == shown.window_w && size.h == shown.window_h))
+        return;
+    const bool had_pointer = library_pointer_shown();
+    const view next = fitted_view(size.w, size.h);
+    stop_presenting();
+    if (!resize_graphics_in_place(next.window_w, next.window_h)) return open_view(shown);
+    shown = chosen_window = next;
+    start_presenting(next);
+    if (had_pointer) show_pointer();
+    if (remember_window) remember_window(next.window_w, next.window_h);
 }
 
 }  // namespace
@@ -91,9 +123,10 @@ screen_area room_inside(const screen_area& work, const frame_sizes& frame) {
 
 // One line on stderr when the window is not the one asked for: smaller than the picture, or an
 // asked scale that does not fit.
-void say_fitted(const display_choice& choice, int wanted, const screen_area& monitor,
-                const screen_area& room) {
+void say_fitted(const display_choice& choice, int chosen_scale, int wanted,
+                const screen_area& monitor, const screen_area& room) {
     const view fitted = window_view(chosen_scale);
+    if (choice.window_w > 0 && !choice.scale_asked) return;
     if (chosen_scale < whole_scale && !choice.fullscreen) {
         std::fprintf(stderr,
                      "magicbats: the %s picture does not fit the %s left free on the screen; "
@@ -110,23 +143,34 @@ void say_fitted(const display_choice& choice, int wanted, const screen_area& mon
     }
 }
 
+// The plain window for the room it has: at the largest scale up to the wanted one, or at the size
+// the player gave it last time, within that room.
+view window_for_room(const display_choice& choice, int wanted, const screen_area& room) {
+    if (choice.window_w > 0 && !choice.scale_asked)
+        return fitted_view(std::max(smallest_window.window_w, std::min(choice.window_w, room.w)),
+                           std::max(smallest_window.window_h, std::min(choice.window_h, room.h)));
+    return window_view(fitting_scale(wanted, room.w, room.h));
+}
+
 // A window manager that stated no frame may have drawn one around the window once shown: the
 // window shrinks once to the room that frame leaves.
 void fit_drawn_frame() {
     const std::optional<drawn_frame> drawn = frame_drawn_around_window();
     if (!drawn) return;
     const screen_area room = room_inside(drawn->work, drawn->frame);
-    const int fitted = fitting_scale(wanted_scale, room.w, room.h);
-    if (fitted >= chosen_scale) return;
-    chosen_scale = fitted;
-    say_fitted(first_choice, wanted_scale, primary_monitor(), room);
-    open_view(window_view(chosen_scale));
+    const view fitted = window_for_room(first_choice, wanted_scale, room);
+    if (fitted.window_w >= chosen_window.window_w) return;
+    say_fitted(first_choice, fitting_scale(wanted_scale, room.w, room.h), wanted_scale,
+               primary_monitor(), room);
+    chosen_window = fitted;
+    open_view(chosen_window);
 }
 
 }  // namespace
 
 void open_first_view(display_choice choice) {
     remember_choice = choice.remember;
+    remember_window = choice.remember_window;
     const screen_area monitor = primary_monitor();
     const int wanted = choice.scale
                            ? choice.scale
@@ -134,25 +178,28 @@ void open_first_view(display_choice choice) {
     const screen_area room = room_inside(work_area(), window_frame());
     wanted_scale = wanted;
     first_choice = choice;
-    chosen_scale = fitting_scale(wanted, room.w, room.h);
-    say_fitted(choice, wanted, monitor, room);
+    say_fitted(choice, fitting_scale(wanted, room.w, room.h), wanted, monitor, room);
+    chosen_window = window_for_room(choice, wanted, room);
     if (choice.fullscreen) return open_view(fullscreen_view(monitor.w, monitor.h), monitor);
-    open_view(window_view(chosen_scale));
+    open_view(chosen_window, {}, true);
 }
 
 void close_shown_view() {
     stop_presenting();
     shown = window_view(whole_scale);
     shown_monitor = {};
+    chosen_window = window_view(whole_scale);
     remember_choice = nullptr;
+    remember_window = nullptr;
 }
 
 void follow_view_requests() {
     if (fullscreen_switch_requested()) {
         switch_fullscreen();
         if (remember_choice) remember_choice(shown.fullscreen);
-    } else if (monitors_changed() && shown.fullscreen) {
-        follow_monitor();
+    } else if (monitors_changed()) {
+        if (shown.fullscreen) return follow_monitor();
+        follow_window_size();
     } else if (!shown.fullscreen) {
         fit_drawn_frame();
     }

@@ -33,14 +33,20 @@ view window_view(int scale) {
     return view{w, h, 0, 0, w, h, false};
 }
 
-view fullscreen_view(int screen_w, int screen_h) {
+view fitted_view(int window_w, int window_h) {
     // The side that runs out first fixes the size; the other gets bars.
-    int w = screen_w, h = screen_w * picture_h / picture_w;
-    if (h > screen_h) {
-        h = screen_h;
-        w = screen_h * picture_w / picture_h;
+    int w = window_w, h = window_w * picture_h / picture_w;
+    if (h > window_h) {
+        h = window_h;
+        w = window_h * picture_w / picture_h;
     }
-    return view{screen_w, screen_h, (screen_w - w) / 2, (screen_h - h) / 2, w, h, true};
+    return view{window_w, window_h, (window_w - w) / 2, (window_h - h) / 2, w, h, false};
+}
+
+view fullscreen_view(int screen_w, int screen_h) {
+    view v = fitted_view(screen_w, screen_h);
+    v.fullscreen = true;
+    return v;
 }
 
 int fitting_scale(int wanted, int screen_w, int screen_h) {

@@ -27,7 +27,10 @@ std::string scale_text(int scale);
 
 // A window `scale` hundredths of the picture's size, the picture filling it.
 view window_view(int scale);
-// The whole screen, the picture as large as fits with its proportions kept, centred.
+// A window of any size (the player dragged its edge, or maximised it): the picture as large as
+// fits with its proportions kept, centred, bars on the sides it leaves.
+view fitted_view(int window_w, int window_h);
+// The whole screen, fitted the same way.
 view fullscreen_view(int screen_w, int screen_h);
 // The largest window scale up to `wanted` that fits the screen, to the hundredth: below 1 only
 // where the screen is smaller than the picture, min_fitted_scale at the least.

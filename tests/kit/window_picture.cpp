@@ -12,6 +12,15 @@ std::string id(unsigned long window) { return std::to_string(window); }
 
 }  // namespace
 
+shown_at largest_place(int w, int h) {
+    int pw = w, ph = w * picture_h / picture_w;
+    if (ph > h) {
+        ph = h;
+        pw = h * picture_w / picture_h;
+    }
+    return {(w - pw) / 2, (h - ph) / 2, pw, ph};
+}
+
 bool placed(unsigned long window, const placement& where) {
     return within([&] { return placement_of(window) == where; });
 }

@@ -31,6 +31,9 @@ struct shown_at {
 };
 inline constexpr shown_at unscaled_window{};
 
+// The largest 4:3 place in a window of this size, centred: where the player expects the picture.
+shown_at largest_place(int w, int h);
+
 // Whether the window comes to this place and size, or to this size wherever it is.
 bool placed(unsigned long window, const placement& where);
 bool sized(unsigned long window, int w, int h);

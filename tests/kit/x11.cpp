@@ -123,6 +123,47 @@ void send_close_request(unsigned long window) {
     x.check("sending the close request");
 }
 
+void send_maximise_request(unsigned long window, bool maximised) {
+    display x;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x.d, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = maximised ? 1 : 0;  // add or remove
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(x.d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] =
+        static_cast<long>(XInternAtom(x.d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 2;  // asked by the player, through a pager or a task bar
+    XSendEvent(x.d, DefaultRootWindow(x.d), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    x.check("sending the maximise request");
+}
+
+bool maximised(unsigned long window) {
+    display x;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x.d, window, XInternAtom(x.d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                       &type, &format, &count, &left, &data);
+    x.check("reading the window's state");
+    const Atom vert = XInternAtom(x.d, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+               horz = XInternAtom(x.d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    bool up = false, across = false;
+    if (data && type == XA_ATOM && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long n = 0; n < count; ++n) {
+            up = up || atoms[n] == vert;
+            across = across || atoms[n] == horz;
+        }
+    }
+    if (data) XFree(data);
+    return up && across;
+}
+
 std::vector<unsigned long> cardinal_property(unsigned long window, const std::string& name) {
     display x;
     Atom type = None;
@@ -363,6 +404,38 @@ placement frame_of(unsigned long window) {
     x.check("reading the window's frame");
     // The place and size of a top-level window leave out its border.
     return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+}
+
+placement visible_frame_of(unsigned long window) {
+    const placement w = placement_of(window);
+    display x;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x.d, window, XInternAtom(x.d, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                       XA_CARDINAL, &type, &format, &count, &left, &data);
+    x.check("reading the window's frame extents");
+    placement seen = frame_of(window);
+    if (data && format == 32 && count == 4) {
+        const auto* e = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+        seen = {w.x - static_cast<int>(e[0]), w.y - static_cast<int>(e[2]),
+                w.w + static_cast<int>(e[0] + e[1]), w.h + static_cast<int>(e[2] + e[3])};
+    }
+    if (data) XFree(data);
+    return seen;
+}
+
+bool resizable(unsigned long window) {
+    display x;
+    XSizeHints hints{};
+    long given = 0;
+    const bool read = XGetWMNormalHints(x.d, window, &hints, &given);
+    x.check("reading the window's size hints");
+    if (!read || !(hints.flags & PMaxSize)) return true;
+    const int min_w = hints.flags & PMinSize ? hints.min_width : 0;
+    const int min_h = hints.flags & PMinSize ? hints.min_height : 0;
+    return hints.max_width > min_w && hints.max_height > min_h;
 }
 
 focus_changes::focus_changes(unsigned long window) : display_(open_display()), window_(window) {

@@ -31,6 +31,12 @@ unsigned long wait_for_window(const std::string& title, int timeout_ms);
 // Sends the close request a window manager's close button sends (WM_DELETE_WINDOW).
 void send_close_request(unsigned long window);
 
+// Asks the window manager to maximise the window, or to let it go back, as its maximise button
+// does (_NET_WM_STATE's two maximised states).
+void send_maximise_request(unsigned long window, bool maximised);
+// Whether the window manager keeps the window maximised both ways (_NET_WM_STATE).
+bool maximised(unsigned long window);
+
 // A window's property of 32-bit CARDINALs (such as _NET_WM_ICON); empty if it has none.
 std::vector<unsigned long> cardinal_property(unsigned long window, const std::string& name);
 
@@ -103,6 +109,13 @@ placement work_area_of_display();
 // The window manager's frame around a window: the top-level window that holds it; the window
 // itself where it has no frame.
 placement frame_of(unsigned long window);
+// The frame as the player sees it: the window widened by the borders the window manager says it
+// draws (_NET_FRAME_EXTENTS); frame_of where it says none. Mutter's frame window of a resizable
+// window also holds an unseen border to grab for a resize, which may lie past the screen's edge.
+placement visible_frame_of(unsigned long window);
+// Whether the window manager may let the player change the window's size both ways: the
+// window's size hints (WM_NORMAL_HINTS) fix neither its width nor its height.
+bool resizable(unsigned long window);
 
 // The keyboard focus of a window as another client sees it: whether it went away and came back
 // since the watch began.

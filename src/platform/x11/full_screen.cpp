@@ -452,6 +452,11 @@ std::optional<drawn_frame> frame_drawn_around_window() {
 
 bool monitors_changed() { return monitor_change.exchange(false); }
 
+void note_plain_window(int w, int h, int left, int top) {
+    plain_size = pack(w, h);
+    plain_corner = pack(left, top);
+}
+
 void watch_monitors(Display* display) {
     int error_base = 0;
     if (!XRRQueryExtension(display, &randr_event_base, &error_base)) return;

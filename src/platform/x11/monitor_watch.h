@@ -17,3 +17,7 @@ void note_window_place(const XEvent& event);
 // Whether a window is the frame the watch follows, which the window manager may destroy at any
 // moment: an error about it is no fault of the game's.
 bool is_followed_frame(unsigned long id);
+// The plain window's size and its corner on the desktop after the player changed them (an edge
+// dragged, the window maximised), for F11 to bring it back there: the watch noted the window's
+// new place before its size was the plain window's.
+void note_plain_window(int w, int h, int left, int top);
