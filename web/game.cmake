@@ -16,8 +16,10 @@ foreach(game magicbats magicbats_installed)
   set_property(TARGET ${game} APPEND PROPERTY LINK_DEPENDS ${PICTURE_FILES})
 endforeach()
 
-# The rows' comparison in 128-bit SIMD, which every current browser runs.
+# The rows' comparison and the put's copy made opaque in 128-bit SIMD, which every current
+# browser runs.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/src/platform/web/compare.cpp
+  ${PROJECT_SOURCE_DIR}/src/platform/web/allegro_graphics.cpp
   PROPERTIES COMPILE_OPTIONS -msimd128)
 
 set(WEB_PAGE_DIR ${PROJECT_SOURCE_DIR}/src/platform/web/page)

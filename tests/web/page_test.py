@@ -197,17 +197,22 @@ async def menu_start_play_esc_exit(game, server):
 
 
 async def idle_menu_puts_nothing(game, server):
-    """An idle menu puts nothing on the canvas, while its frames go on; a game puts about 20 frames a second (a loose bound: a stall or a spin)."""
+    """An idle menu puts nothing on the canvas, while its frames go on, the game waking once a
+    frame; a game puts about 20 frames a second (a loose bound: a stall or a spin)."""
     await game.start(server.url())
     await game.point(OFF_BUTTONS)
     await game.shows_menu()
     await game.page.wait_for('(() => { const a = __probe.puts; return new Promise((done) => '
                              'setTimeout(() => done(__probe.puts === a), 120)); })()',
                              'the menu settled')
-    puts, opens = await game.count('puts'), await game.count('opens')
+    puts, opens, wakeups = [await game.count(n) for n in ('puts', 'opens', 'wakeups')]
     # Each menu frame opens both buttons' pictures.
     await game.page.wait_for(f'__probe.opens >= {opens + 30}', 'fifteen more menu frames')
+    frames = (await game.count('opens') - opens) // 2
+    woke = await game.count('wakeups') - wakeups
     assert await game.count('puts') == puts, 'an idle menu put frames on the canvas'
+    # The game sleeps until its next frame is due, not for some shorter while in between.
+    assert woke <= frames * 5 // 4 + 2, f'{woke} wake-ups for {frames} menu frames'
     await game.play()
     begun, first = time.monotonic(), await game.count('puts')
     await game.page.wait_for(f'__probe.puts >= {first + 40}', '40 frames of a game', 10)

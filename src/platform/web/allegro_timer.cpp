@@ -37,6 +37,20 @@ void rest_here(unsigned int ms, void (*callback)()) {
     }
 }
 
+// The units until the queue's first timer is due. The library's answer (answer) is capped at
+// 0x8000 units, 27 ms, for a thread that polls: a page that slept only that long would wake
+// twice for each 50 ms frame, and each wake-up is a return to the browser and back.
+long next_timer_due(long answer) {
+    long next = 0;
+    for (int n = 0; n < MAX_TIMERS; ++n) {
+        const TIMER_QUEUE& timer = _timer_queue[n];
+        if ((timer.proc || timer.param_proc) && timer.speed > 0 && timer.counter > 0 &&
+            (!next || timer.counter < next))
+            next = timer.counter;
+    }
+    return next ? next : answer;
+}
+
 }  // namespace
 
 int run_due_timers() {
@@ -44,7 +58,7 @@ int run_due_timers() {
     const double elapsed = std::min(now - told_at, longest_catch_up_ms);
     const long units = static_cast<long>(elapsed * TIMERS_PER_SECOND / 1000);
     told_at = now - (elapsed - units * 1000.0 / TIMERS_PER_SECOND);
-    const long next = _handle_timer_tick(static_cast<int>(units));
+    const long next = next_timer_due(_handle_timer_tick(static_cast<int>(units)));
     return std::max(1, static_cast<int>(std::ceil(next * 1000.0 / TIMERS_PER_SECOND)));
 }
 

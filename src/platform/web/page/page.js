@@ -10,11 +10,21 @@ var Module = (function () {
   const loading = document.getElementById('loading');
   const message = document.getElementById('message');
   const fullScreenButton = document.getElementById('full-screen');
-  const context = canvas.getContext('2d', { alpha: false });
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const settingsKey = 'magicbats.settings';
   let lastImage = null;
   let running = false;
   let errorShown = false;
+  let keptOffline = false;
+
+  // Offline once loaded: the service worker keeps the page's files. It is asked for once the
+  // game shows its first frame (or its error): on a first visit its fetching every file again
+  // would otherwise compete with the game's own start.
+  function keepOffline() {
+    if (keptOffline || !('serviceWorker' in navigator) || !window.isSecureContext) return;
+    keptOffline = true;
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline copy:', e.message));
+  }
 
   // The canvas at its own pixels' size (the screen's pixels, devicePixelRatio to a CSS pixel),
   // made smaller only where the page cannot hold it, its proportions kept; in full screen, or
@@ -90,6 +100,7 @@ var Module = (function () {
       if (!loading.hidden) {
         loading.hidden = true;
         performance.mark('magicbats-first-frame');
+        keepOffline();
       }
     },
     closeCanvas() {},
@@ -127,6 +138,7 @@ var Module = (function () {
     showError(text) {
       errorShown = true;
       hideGame();
+      keepOffline();
       showMessage('Magic Bats could not go on', text, true);
     },
   };
@@ -150,10 +162,6 @@ var Module = (function () {
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
   fullScreenButton.addEventListener('click', () => call('magicbats_full_screen_button'));
   document.getElementById('play-again').addEventListener('click', () => location.reload());
-
-  // Offline once loaded: the service worker keeps the page's files.
-  if ('serviceWorker' in navigator && window.isSecureContext)
-    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline copy:', e.message));
 
   return {
     canvas,
