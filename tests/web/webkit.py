@@ -13,6 +13,7 @@ evaluation brings back."""
 import asyncio
 import base64
 import contextlib
+import glob
 import json
 import os
 import select
@@ -22,7 +23,8 @@ import time
 import urllib.error
 import urllib.request
 
-MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
+# In the machine's multiarch folder (libwebkit2gtk-4.1-0's).
+MINIBROWSER = (glob.glob('/usr/lib/*/webkit2gtk-4.1/MiniBrowser') or ['MiniBrowser'])[0]
 SCREEN = '1600x1200x24'
 
 # WebDriver's code points for the keys the tests tap.
@@ -72,7 +74,7 @@ class WebKit:
                     'XDG_DATA_HOME': os.path.join(home, '.local', 'share'), 'XDG_RUNTIME_DIR': runtime,
                     # No session bus, accessibility bus or settings daemon of the machine's.
                     'DBUS_SESSION_BUS_ADDRESS': 'disabled:', 'NO_AT_BRIDGE': '1',
-                    'GSETTINGS_BACKEND': 'memory',
+                    'GSETTINGS_BACKEND': 'memory', 'GDK_BACKEND': 'x11',
                     # The page plays no media: GStreamer's plugins are not scanned at every start.
                     'GST_PLUGIN_SYSTEM_PATH_1_0': no_plugins, 'GST_PLUGIN_PATH_1_0': no_plugins}
 
