@@ -49,6 +49,30 @@ CONSOLE_WATCH = r'''
 '''
 
 
+def running_in_group(group):
+    """Whether a process of this process group still runs (a zombie does not)."""
+    for stat in glob.glob('/proc/[0-9]*/stat'):
+        with contextlib.suppress(OSError, IndexError, ValueError):
+            state, _, process_group = open(stat).read().rsplit(')', 1)[1].split()[:3]
+            if int(process_group) == group and state != 'Z':
+                return True
+    return False
+
+
+def end_group(process, limit=10):
+    """Ends a process and every process it started: the browser's web and network processes
+    outlive the driver a moment, writing into the case's home, and end before it is removed."""
+    process.terminate()
+    end = time.monotonic() + limit
+    while running_in_group(process.pid) and time.monotonic() < end:
+        time.sleep(0.02)
+    with contextlib.suppress(ProcessLookupError):
+        os.killpg(process.pid, 9)
+    process.wait()
+    while running_in_group(process.pid) and time.monotonic() < end + 5:
+        time.sleep(0.02)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(('127.0.0.1', 0))
@@ -75,6 +99,7 @@ class WebKit:
                     # No session bus, accessibility bus or settings daemon of the machine's.
                     'DBUS_SESSION_BUS_ADDRESS': 'disabled:', 'NO_AT_BRIDGE': '1',
                     'GSETTINGS_BACKEND': 'memory', 'GDK_BACKEND': 'x11',
+                    'MESA_SHADER_CACHE_DISABLE': 'true',
                     # The page plays no media: GStreamer's plugins are not scanned at every start.
                     'GST_PLUGIN_SYSTEM_PATH_1_0': no_plugins, 'GST_PLUGIN_PATH_1_0': no_plugins}
 
@@ -159,14 +184,8 @@ class WebKit:
             with contextlib.suppress(Exception):
                 await self.send('DELETE', self.session, limit=10)
         for process in (self.driver, self.display):
-            if process is None:
-                continue
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, 9)
-                process.wait()
+            if process is not None:
+                end_group(process)
         self.log.close()
 
 
