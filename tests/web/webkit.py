@@ -8,7 +8,8 @@ Classic WebDriver runs no script before the page's own and reports no console: t
 scripts added here go into each document with the first script evaluated there (the probe counts
 from then on), together with a watch on console.error, console.assert, uncaught errors and
 rejections, refusals of the page's policy and failed loads of its elements, which every
-evaluation brings back."""
+evaluation brings back (what a document kept after its last evaluation, the next document of the
+tab's session storage brings)."""
 
 import asyncio
 import base64
@@ -32,7 +33,17 @@ KEY_POINTS = {'Escape': '\ue00c', 'F11': '\ue03b'}
 
 # The page's console as the tests count it, kept by the page itself.
 CONSOLE_WATCH = r'''
-  const kept = window.__console = [];
+  // What a document kept after the last evaluation in it goes on to the next one (a reload).
+  // (A blank page, of no origin, has no session storage.)
+  let carried = [];
+  try {
+    carried = JSON.parse(sessionStorage.getItem('__console') || '[]');
+    sessionStorage.removeItem('__console');
+  } catch (e) {}
+  const kept = window.__console = carried;
+  addEventListener('pagehide', () => {
+    try { if (kept.length) sessionStorage.setItem('__console', JSON.stringify(kept)); } catch (e) {}
+  });
   const text = (args) => args.map((a) => (a instanceof Error ? a + '\n' + a.stack : String(a))).join(' ');
   for (const level of ['error', 'assert']) {
     const own = console[level];
@@ -212,7 +223,7 @@ class Page:
                   'return [value === undefined ? null : value, window.__console.splice(0)];')
         value, console, error = await self.send('POST', '/execute/async', {'args': [], 'script':
             f'const done = arguments[0]; (async () => {{ {script} }})().then((r) => done([...r, null]), '
-            f'(e) => done([null, window.__console ? window.__console.splice(0) : [], String(e && e.stack || e)]));'}, limit)
+            f'(e) => done([null, window.__console ? window.__console.splice(0) : [], e + \'\\n\' + (e && e.stack)]));'}, limit)
         self.console += [tuple(c) for c in console]
         if error:
             raise RuntimeError(f'{expression[:80]}: {error}')
