@@ -11,7 +11,7 @@
 #   compositors  the test set, and the compositors (mutter, sway, weston) with Xwayland and XTest
 #   allegro-windows   mingw-w64, Wine and what else builds and checks Allegro for Windows
 #   web       the game set, and emscripten, GoogleTest's source, chromium, firefox-esr,
-#             python3-websockets
+#             python3-websockets, WebKitGTK's WebDriver server and Xvfb for it
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -30,9 +30,10 @@ allegro_windows=(g++-mingw-w64-x86-64-posix cmake make dpkg-dev patch pkg-config
 windows=("${test[@]}" "${allegro_windows[@]}" nsis googletest inotify-tools icoutils)
 # The browser build: emscripten, GoogleTest's source for the unit tests under node, the headless
 # browsers that drive the page (without their recommends: chromium's are over a gigabyte) and the
-# websockets their protocols (DevTools, WebDriver BiDi) are spoken over; zip packs the release.
-web=("${game[@]}" emscripten googletest nodejs chromium firefox-esr python3-websockets zip dpkg-dev
-  patch ca-certificates)
+# websockets their protocols (DevTools, WebDriver BiDi) are spoken over; WebKitGTK's WebDriver
+# server and the X display WebKitGTK needs; zip packs the release.
+web=("${game[@]}" emscripten googletest nodejs chromium firefox-esr python3-websockets
+  webkit2gtk-driver xvfb zip dpkg-dev patch ca-certificates)
 # dbus-run-session gives mutter its session bus; grim takes sway's screenshots.
 compositors=("${test[@]}" mutter sway weston xwayland dbus-daemon libxtst-dev grim)
 

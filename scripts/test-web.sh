@@ -3,10 +3,11 @@
 #  - the unit tests cross-built with emscripten and run under node, the replay among them with
 #    the same tests/replay.golden (build/web-work/tests; tests/web/node_page.js stands in for the
 #    page, the pointer and keys come as a browser's events);
-#  - the real page in headless Debian chromium, driven through the DevTools protocol, and in
-#    headless Firefox ESR through WebDriver BiDi (tests/web/page_test.py, --firefox for the
-#    latter's cases): every case in a browser of its own with a fresh profile, the page served
-#    from 127.0.0.1, everything in temporary folders that are removed.
+#  - the real page in headless Debian chromium, driven through the DevTools protocol, in
+#    headless Firefox ESR through WebDriver BiDi and in WebKitGTK through classic WebDriver on a
+#    private Xvfb (tests/web/page_test.py, --firefox and --webkit for those cases): every case
+#    in a browser of its own with a fresh profile, the page served from 127.0.0.1, everything in
+#    temporary folders that are removed.
 #
 #   test-web.sh [CASE...]   only these cases of the page tests (the unit tests run always)
 source "$(dirname "$0")/lib.sh"
@@ -56,5 +57,8 @@ page_begun=$SECONDS
 echo "the page tests in chromium took $((SECONDS - page_begun)) s"
 page_begun=$SECONDS
 /usr/bin/python3 tests/web/page_test.py --firefox build/web "$work/painter/Data" "$@" || status=1
-echo "the page tests in firefox took $((SECONDS - page_begun)) s; all of test-web.sh $((SECONDS - begun)) s"
+echo "the page tests in firefox took $((SECONDS - page_begun)) s"
+page_begun=$SECONDS
+/usr/bin/python3 tests/web/page_test.py --webkit build/web "$work/painter/Data" "$@" || status=1
+echo "the page tests in webkit took $((SECONDS - page_begun)) s; all of test-web.sh $((SECONDS - begun)) s"
 exit $status

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
-"""The game's real page in headless Debian chromium, driven through the DevTools protocol, or
-in headless Firefox ESR through WebDriver BiDi (--firefox: the cases that need no chromium-only
-call): each case opens the built page (build/web) from a server on 127.0.0.1 in a browser of its
-own, with a fresh profile in a temporary folder, and looks at the canvas in the picture's own
-coordinates.
+"""The game's real page in headless Debian chromium, driven through the DevTools protocol, in
+headless Firefox ESR through WebDriver BiDi (--firefox), or in WebKitGTK through classic
+WebDriver (--webkit); those two run the cases that need no chromium-only call. Each case opens
+the built page (build/web) from a server on 127.0.0.1 in a browser of its own, with a fresh
+profile in a temporary folder, and looks at the canvas in the picture's own coordinates.
 
-  page_test.py [--firefox] SITE PICTURES [CASE...]
+  page_test.py [--firefox|--webkit] SITE PICTURES [CASE...]
       SITE: the built page's folder; PICTURES: the painted Data
 """
 
@@ -22,6 +22,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser, Server, layout_numbers, picture_frames, read_bmp, scratch_folder  # noqa: E402
 from firefox import Firefox  # noqa: E402
+from webkit import WebKit  # noqa: E402
 
 L = layout_numbers()
 FRAMES = picture_frames()
@@ -494,11 +495,15 @@ CASES = [menu_start_play_esc_exit, idle_menu_puts_nothing, scaled_canvas_maps_th
 # Firefox's: the player's way through the page, and ESC in full screen where the browser has no
 # Keyboard Lock. The others ask for chromium's own emulation of a screen or touch, or its tabs.
 FIREFOX_CASES = [menu_start_play_esc_exit, full_screen_esc_without_keyboard_lock]
+# WebKit's: the player's way through the page.
+WEBKIT_CASES = [menu_start_play_esc_exit]
+BROWSERS = {'--firefox': (Firefox, FIREFOX_CASES), '--webkit': (WebKit, WEBKIT_CASES)}
+CHOSEN_CASES = CASES
 
 
 async def run(names):
     failed = 0
-    for case in FIREFOX_CASES if BROWSER is Firefox else CASES:
+    for case in CHOSEN_CASES:
         if names and case.__name__ not in names:
             continue
         begun = time.monotonic()
@@ -518,9 +523,8 @@ async def run(names):
 
 if __name__ == '__main__':
     arguments = sys.argv[1:]
-    if arguments[:1] == ['--firefox']:
-        BROWSER = Firefox
-        arguments = arguments[1:]
+    if arguments[:1] and arguments[0] in BROWSERS:
+        BROWSER, CHOSEN_CASES = BROWSERS[arguments.pop(0)]
     if len(arguments) < 2:
         sys.exit(__doc__)
     SITE, PICTURES = arguments[:2]
