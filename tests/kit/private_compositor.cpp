@@ -225,6 +225,16 @@ std::string first_match(const std::string& pattern) {
     return path;
 }
 
+// Whether the X server in a process's network listens on the abstract socket of display 0. Until
+// it does, Xlib falls back to the file /tmp/.X11-unix/X0, which outside the namespaces may be
+// another server's.
+bool listens_for_display(pid_t pid) {
+    std::ifstream sockets("/proc/" + std::to_string(pid) + "/net/unix");
+    for (std::string line; std::getline(sockets, line);)
+        if (line.ends_with(" @/tmp/.X11-unix/X0")) return true;
+    return false;
+}
+
 bool has_ended(pid_t pid) {
     siginfo_t info{};
     return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
@@ -317,7 +327,7 @@ void private_compositor::wait_for_display() {
     const bool answered = within(
         [&] {
             if (has_ended(init_)) return true;
-            if (cookie && !copy_authority()) return false;
+            if (!listens_for_display(init_) || (cookie && !copy_authority())) return false;
             if (!let_in) let_in = run_inside({"xhost", "+si:localuser:root"});
             return let_in && window_manager_running();
         },
