@@ -332,7 +332,9 @@ TEST_P(scaled_desktop, fits_the_window_with_its_frame_inside_the_work_area_and_l
         work = work_area_of_display();
         frame = visible_frame_of(w);
         window = placement_of(w);
-        return viewable(w) && resizable(w) && lies_inside(frame, work);
+        // A frame around the window: one read while kwin was making it was 1 x 1 at 0, 0.
+        return viewable(w) && resizable(w) && lies_inside(window, frame) &&
+               lies_inside(frame, work);
     });
     ASSERT_TRUE(fits) << "the frame " << text_of(frame) << " around the window " << text_of(window)
                       << " in the work area " << text_of(work);
