@@ -8,7 +8,8 @@
 #   cross     the test set, and the arm64 and s390x cross compilers and qemu-user
 #   windows   the test set, and mingw-w64, Wine, NSIS and GoogleTest's source for Windows
 #             (and icoutils, whose wrestool reads the .exe's manifest back)
-#   compositors  the test set, and the compositors (mutter, sway, weston) with Xwayland and XTest
+#   compositors  the test set, and the compositors (mutter, sway, weston, kwin with its Breeze
+#             frame) with Xwayland and XTest
 #   allegro-windows   mingw-w64, Wine and what else builds and checks Allegro for Windows
 #   web       the game set, and emscripten, GoogleTest's source, chromium, firefox-esr,
 #             python3-websockets, WebKitGTK's WebDriver server and Xvfb for it
@@ -35,7 +36,8 @@ windows=("${test[@]}" "${allegro_windows[@]}" nsis googletest inotify-tools icou
 web=("${game[@]}" emscripten googletest nodejs chromium firefox-esr python3-websockets
   webkit2gtk-driver xvfb zip dpkg-dev patch ca-certificates)
 # dbus-run-session gives mutter its session bus; grim takes sway's screenshots.
-compositors=("${test[@]}" mutter sway weston xwayland dbus-daemon libxtst-dev grim)
+compositors=("${test[@]}" mutter sway weston kwin-wayland kwin-style-breeze xwayland dbus-daemon
+  libxtst-dev grim)
 
 packages=()
 [ $# -gt 0 ] || set -- game

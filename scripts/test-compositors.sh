@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game under the desktops players use, through Xwayland: installs the compositors (mutter,
-# sway, weston) and XTest, builds, and runs the tests labelled compositor. Each test starts its own
-# compositor headless in namespaces of its own (its own /tmp, network and processes), which
+# sway, weston, kwin) and XTest, builds, and runs the tests labelled compositor. Each test starts
+# its own compositor headless in namespaces of its own (its own /tmp, network and processes), which
 # needs root; arguments go to ctest (-R mutter, --repeat until-fail:3, ...).
 source "$(dirname "$0")/lib.sh"
 if [ "$(id -u)" -ne 0 ]; then

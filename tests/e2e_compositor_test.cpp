@@ -1,19 +1,21 @@
 // End to end on the desktops players use, through Xwayland: the real game binary under a real
-// compositor (mutter, as GNOME runs it, sway or weston), each started headless in namespaces of its
-// own for one test. The pointer moves through XTest; decorations the compositor draws take no
-// click, so the window is closed as the desktop closes it (_NET_CLOSE_WINDOW or its command), or
-// by its close request where the window manager takes neither (weston).
+// compositor (mutter, as GNOME runs it, sway, weston or kwin, as KDE Plasma runs it), each started
+// headless in namespaces of its own for one test. The pointer moves through XTest; decorations the
+// compositor draws take no click, so the window is closed as the desktop closes it
+// (_NET_CLOSE_WINDOW or its command), or by its close request where the window manager takes
+// neither (weston).
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <ostream>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "game_process.h"
+#include "open_counter.h"
 #include "private_compositor.h"
 #include "window_picture.h"
 #include "x11.h"
@@ -121,25 +123,16 @@ bool frames_shown(unsigned long window) {
     return within([&] { return whole_window(window).px != first.px; });
 }
 
-// The picture holds still for a second and a half, once a frame begun before has gone.
-bool frames_stopped(unsigned long window) {
-    image last = whole_window(window);
-    const bool still = within([&] {
-        std::this_thread::sleep_for(300ms);
-        const image now = whole_window(window);
-        const bool same = now.px == last.px;
-        last = now;
-        return same;
-    });
-    if (!still) return false;
-    std::this_thread::sleep_for(1500ms);
-    return whole_window(window).px == last.px;
-}
+}  // namespace
+
+namespace {
+
+class closed_by_the_desktop : public ::testing::TestWithParam<compositor> {};
 
 }  // namespace
 
-TEST(mutter, shows_the_menu_lights_start_under_the_pointer_and_the_close_ends_it_with_0) {
-    private_compositor desktop(compositor::mutter);
+TEST_P(closed_by_the_desktop, shows_the_menu_lights_start_under_the_pointer_and_ends_with_0) {
+    private_compositor desktop(GetParam());
     game_process game;
     const unsigned long w = shown_menu();
     ASSERT_NE(w, 0u) << desktop.log();
@@ -150,27 +143,63 @@ TEST(mutter, shows_the_menu_lights_start_under_the_pointer_and_the_close_ends_it
     EXPECT_EQ(game.errors(), "");
 }
 
-// GNOME keeps a minimised window mapped: only its state says that nobody sees it.
-TEST(mutter, minimised_a_game_stops_its_frames_and_restored_it_goes_on) {
-    private_compositor desktop(compositor::mutter);
-    game_process game;
+INSTANTIATE_TEST_SUITE_P(compositors, closed_by_the_desktop,
+                         ::testing::Values(compositor::mutter, compositor::kwin),
+                         [](const auto& info) { return std::string(name_of(info.param)); });
+
+namespace {
+
+struct minimise_case {
+    compositor which;
+    // GNOME keeps a minimised window mapped, only its state says that nobody sees it; KDE
+    // unmaps it.
+    bool stays_mapped;
+};
+void PrintTo(const minimise_case& c, std::ostream* out) { *out << name_of(c.which); }
+
+class minimised_under : public ::testing::TestWithParam<minimise_case> {};
+
+}  // namespace
+
+// The game opens its pictures on every frame: the opens tell whether its frames run, even where
+// the window is unmapped and no picture of it can be read.
+TEST_P(minimised_under, a_game_stops_its_frames_and_restored_it_goes_on) {
+    private_compositor desktop(GetParam().which);
+    scratch_dir dir;
+    open_counter opens{dir.path / "Data"};
+    game_process game{launch{.cwd = dir.path}};
     const unsigned long w = shown_menu();
     ASSERT_NE(w, 0u) << desktop.log();
     ASSERT_TRUE(start_playing(w));
     ASSERT_TRUE(frames_shown(w));
     ASSERT_TRUE(xdotool("windowminimize " + std::to_string(w)));
     ASSERT_TRUE(within([&] { return iconic(w); }));
-    EXPECT_TRUE(viewable(w)) << "mutter unmaps a minimised window now: this test no longer "
-                                "covers what it was written for";
-    EXPECT_TRUE(frames_stopped(w)) << "the frames went on while minimised";
+    if (GetParam().stays_mapped) {
+        EXPECT_TRUE(viewable(w)) << "minimised, the window is unmapped now: this case no "
+                                    "longer covers what it was written for";
+    } else {
+        EXPECT_TRUE(within([&] { return !viewable(w); })) << "minimised, still viewable";
+    }
+    ASSERT_TRUE(opens.quiet(patience)) << "the frames went on while minimised";
+    const image still = GetParam().stays_mapped ? whole_window(w) : image{};
+    EXPECT_EQ(opens.count(1500ms), 0) << "pictures opened while minimised";
+    if (GetParam().stays_mapped) {
+        EXPECT_EQ(whole_window(w).px, still.px) << "the picture moved while minimised";
+    }
     ASSERT_TRUE(xdotool("windowactivate " + std::to_string(w)));
-    ASSERT_TRUE(within([&] { return !iconic(w); }));
-    EXPECT_TRUE(frames_shown(w)) << "restored, the frames run again";
+    ASSERT_TRUE(within([&] { return !iconic(w) && viewable(w); }));
+    EXPECT_GT(opens.count(patience, true), 0) << "restored, the frames run again";
+    EXPECT_TRUE(frames_shown(w)) << "restored, the picture moves again";
     point_at(w, play_x, low_row);
     EXPECT_TRUE(wizard_at(w, low_row));
     kill(game.pid(), SIGTERM);
     EXPECT_EQ(game.wait_exit(), 128 + SIGTERM);
 }
+
+INSTANTIATE_TEST_SUITE_P(compositors, minimised_under,
+                         ::testing::Values(minimise_case{compositor::mutter, true},
+                                           minimise_case{compositor::kwin, false}),
+                         [](const auto& info) { return std::string(name_of(info.param.which)); });
 
 // Mutter's end takes its Xwayland with it: first the windows go, then the display.
 TEST(mutter, its_end_under_the_game_is_a_lost_display) {
@@ -244,7 +273,8 @@ TEST_P(f11_under, four_switches_fill_the_monitor_and_give_the_window_back_its_si
 
 INSTANTIATE_TEST_SUITE_P(compositors, f11_under,
                          ::testing::Values(f11_case{compositor::mutter, true},
-                                           f11_case{compositor::sway, false}),
+                                           f11_case{compositor::sway, false},
+                                           f11_case{compositor::kwin, true}),
                          [](const auto& info) { return std::string(name_of(info.param.which)); });
 
 namespace {
@@ -261,6 +291,8 @@ struct scaled_case {
     // Rows at the screen's top kept for a panel that no property tells of (weston's): new
     // frames go below it, so the window is sized to fit there.
     int panel_rows = 0;
+    // The lines on stderr where the window shrinks: one, or one for each fit.
+    int lines = 1;
 };
 void PrintTo(const scaled_case& c, std::ostream* out) {
     *out << name_of(c.which) << (c.how == layout::logical ? " logical" : " physical");
@@ -277,6 +309,9 @@ const scaled_case scaled_cases[] = {
     // Weston's window manager states neither its frame nor a work area: a title bar and margins
     // drawn around the window, frames placed below its panel.
     {compositor::weston, layout::physical, {{"GDK_SCALE", "2"}}, false, 1, 32},
+    // KDE's: a 960 x 540 X screen, and a title bar no property tells of until it is drawn: the
+    // window is sized without it first, said, and shrinks once more, said again.
+    {compositor::kwin, layout::logical, {}, true, 2, 0, 2},
 };
 
 const std::string picture_too_large = "magicbats: the 800 x 600 picture does not fit the ";
@@ -297,7 +332,9 @@ TEST_P(scaled_desktop, fits_the_window_with_its_frame_inside_the_work_area_and_l
         work = work_area_of_display();
         frame = visible_frame_of(w);
         window = placement_of(w);
-        return viewable(w) && resizable(w) && lies_inside(frame, work);
+        // A frame around the window: one read while kwin was making it was 1 x 1 at 0, 0.
+        return viewable(w) && resizable(w) && lies_inside(window, frame) &&
+               lies_inside(frame, work);
     });
     ASSERT_TRUE(fits) << "the frame " << text_of(frame) << " around the window " << text_of(window)
                       << " in the work area " << text_of(work);
@@ -320,8 +357,15 @@ TEST_P(scaled_desktop, fits_the_window_with_its_frame_inside_the_work_area_and_l
     send_close_request(w);
     EXPECT_EQ(game.wait_exit(), 0);
     if (c.shrinks) {
-        EXPECT_EQ(game.errors().rfind(picture_too_large, 0), 0u) << game.errors();
-        EXPECT_EQ(game.errors().find('\n'), game.errors().size() - 1) << "one line";
+        const std::string said = game.errors();
+        std::istringstream each(said);
+        int lines = 0;
+        for (std::string line; std::getline(each, line); ++lines)
+            EXPECT_EQ(line.rfind(picture_too_large, 0), 0u) << said;
+        EXPECT_EQ(lines, c.lines) << said;
+        const std::string last =
+            "in a " + std::to_string(window.w) + " x " + std::to_string(window.h) + " window\n";
+        EXPECT_TRUE(said.ends_with(last)) << "the last line names the window: " << said;
     } else {
         EXPECT_EQ(game.errors(), "");
     }

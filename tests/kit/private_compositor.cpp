@@ -47,9 +47,19 @@ struct recipe {
     std::string config_path;
     std::string config;
     const char* wayland_display = nullptr;
+    // Where the compositor writes its Xwayland's cookie, a pattern under runtime_folder; none
+    // where its Xwayland lets every local client in.
+    std::string authority;
+    // A program copied into the private /tmp before the start, from its installed path.
+    std::string copy_from, copy_to;
 };
 
-recipe recipe_for(compositor which, layout how) {
+// The installed kwin_wayland carries a file capability (cap_sys_resource) that a container
+// without it in its bounding set refuses at exec; a plain copy has none. Its own Qt platform
+// plugin loads only for a program whose path ends in kwin_wayland.
+const char* const kwin_copy = "/tmp/kwin/kwin_wayland";
+
+recipe recipe_for(compositor which, layout how, int scale) {
     switch (which) {
         case compositor::mutter: {
             recipe mutter{{"dbus-run-session", "--", "mutter", "--headless", "--wayland",
@@ -60,7 +70,10 @@ recipe recipe_for(compositor which, layout how) {
                           {{"GSETTINGS_BACKEND", "memory"}},
                           "",
                           "",
-                          "wayland-test"};
+                          "wayland-test",
+                          ".mutter-Xwaylandauth.*",
+                          "",
+                          ""};
             // The logical layout is the fractional scaling GNOME's settings turn on: a
             // setting read at the start, from a key file in its own home.
             if (how == layout::logical) {
@@ -81,7 +94,25 @@ recipe recipe_for(compositor which, layout how) {
                     {},
                     "",
                     "",
-                    "wayland-1"};
+                    "wayland-1",
+                    "",
+                    "",
+                    ""};
+        case compositor::kwin:
+            // Its virtual monitor takes its scale at the start, its size given in logical
+            // pixels. Its Xwayland, started at once, lets every local client in.
+            return {{"dbus-run-session", "--", kwin_copy, "--virtual", "--xwayland", "--width",
+                     std::to_string(1920 / scale), "--height", std::to_string(1080 / scale),
+                     "--scale", std::to_string(scale)},
+                    0,
+                    0,
+                    {},
+                    "",
+                    "",
+                    "wayland-0",
+                    "",
+                    "/usr/bin/kwin_wayland",
+                    kwin_copy};
         case compositor::sway:
             break;
     }
@@ -93,7 +124,10 @@ recipe recipe_for(compositor which, layout how) {
              {"WLR_RENDERER", "pixman"}},
             "config",
             "xwayland force\noutput HEADLESS-1 resolution 1920x1080\n",
-            "wayland-1"};
+            "wayland-1",
+            "",
+            "",
+            ""};
 }
 
 // The compositor's own variables: none of the runner's desktop, a home in its /tmp.
@@ -143,6 +177,12 @@ int namespace_init(void* arg) {
         fs::create_directories(config.parent_path(), failed);
         std::ofstream(config) << how.config;
     }
+    if (!how.copy_from.empty()) {
+        std::error_code failed;
+        fs::create_directories(fs::path(how.copy_to).parent_path(), failed);
+        // The contents and the mode bits only: no extended attributes, so no capability.
+        if (!fs::copy_file(how.copy_from, how.copy_to, failed)) _exit(123);
+    }
     const pid_t child = fork();
     if (child == 0) {
         const int null = open("/dev/null", O_RDONLY);
@@ -185,6 +225,16 @@ std::string first_match(const std::string& pattern) {
     return path;
 }
 
+// Whether the X server in a process's network listens on the abstract socket of display 0. Until
+// it does, Xlib falls back to the file /tmp/.X11-unix/X0, which outside the namespaces may be
+// another server's.
+bool listens_for_display(pid_t pid) {
+    std::ifstream sockets("/proc/" + std::to_string(pid) + "/net/unix");
+    for (std::string line; std::getline(sockets, line);)
+        if (line.ends_with(" @/tmp/.X11-unix/X0")) return true;
+    return false;
+}
+
 bool has_ended(pid_t pid) {
     siginfo_t info{};
     return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
@@ -198,11 +248,22 @@ const char* name_of(compositor which) {
             return "mutter";
         case compositor::weston:
             return "weston";
+        case compositor::kwin:
+            return "kwin";
         case compositor::sway:
             break;
     }
     return "sway";
 }
+
+namespace {
+
+// The compositor's process as /proc names it.
+std::string process_name(compositor which) {
+    return which == compositor::kwin ? "kwin_wayland" : name_of(which);
+}
+
+}  // namespace
 
 private_compositor::private_compositor(compositor which, int scale, layout how)
     : which_(which), scale_(scale), layout_(how) {
@@ -210,6 +271,8 @@ private_compositor::private_compositor(compositor which, int scale, layout how)
         throw std::invalid_argument("sway lays a scaled monitor out logically only");
     if (which == compositor::weston && scale != 1)
         throw std::invalid_argument("weston's output keeps a scale of 1 here");
+    if (which == compositor::kwin && how == layout::physical && scale != 1)
+        throw std::invalid_argument("kwin lays a scaled monitor out logically here");
     try {
         start();
         join();
@@ -224,7 +287,7 @@ private_compositor::private_compositor(compositor which, int scale, layout how)
 private_compositor::~private_compositor() { stop(); }
 
 void private_compositor::start() {
-    const recipe how = recipe_for(which_, layout_);
+    const recipe how = recipe_for(which_, layout_, scale_);
     const int log =
         open((folder_.path() / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (log < 0) throw std::runtime_error("cannot make the compositor's log");
@@ -260,10 +323,11 @@ void private_compositor::join() {
 // that user lets the test's in; then the window manager announces itself.
 void private_compositor::wait_for_display() {
     bool let_in = which_ != compositor::sway;
+    const bool cookie = !recipe_for(which_, layout_, scale_).authority.empty();
     const bool answered = within(
         [&] {
             if (has_ended(init_)) return true;
-            if (which_ == compositor::mutter && !copy_authority()) return false;
+            if (!listens_for_display(init_) || (cookie && !copy_authority())) return false;
             if (!let_in) let_in = run_inside({"xhost", "+si:localuser:root"});
             return let_in && window_manager_running();
         },
@@ -276,8 +340,9 @@ void private_compositor::wait_for_display() {
 // Mutter writes its Xwayland's cookie into its runtime folder, which the test reaches through
 // the compositor's own view of the files.
 bool private_compositor::copy_authority() const {
-    const std::string cookie = first_match("/proc/" + std::to_string(init_) + "/root" +
-                                           runtime_folder + "/.mutter-Xwaylandauth.*");
+    const std::string cookie =
+        first_match("/proc/" + std::to_string(init_) + "/root" + runtime_folder + "/" +
+                    recipe_for(which_, layout_, scale_).authority);
     if (cookie.empty()) return false;
     std::error_code failed;
     fs::copy_file(cookie, folder_.path() / "authority", fs::copy_options::overwrite_existing,
@@ -290,7 +355,7 @@ pid_t private_compositor::compositor_pid() const {
     while (!pending.empty()) {
         const pid_t pid = pending.back();
         pending.pop_back();
-        if (pid != init_ && command_name(pid) == name_of(which_)) return pid;
+        if (pid != init_ && command_name(pid) == process_name(which_)) return pid;
         for (pid_t child : children_of(pid)) pending.push_back(child);
     }
     return -1;
@@ -304,7 +369,7 @@ void private_compositor::kill_compositor(int signal) {
 
 bool private_compositor::run_inside(const std::vector<std::string>& argv,
                                     std::string* output) const {
-    const recipe how = recipe_for(which_, layout_);
+    const recipe how = recipe_for(which_, layout_, scale_);
     const pid_t inside = compositor_pid();
     if (inside <= 0) return false;
     const std::string environment = file_bytes("/proc/" + std::to_string(inside) + "/environ");
@@ -371,12 +436,17 @@ std::vector<std::string> display_config(const std::string& method,
 }  // namespace
 
 // As GNOME's settings and sway's do: mutter takes a new monitor layout through D-Bus, its
-// serial and the monitor's current mode read back first; sway takes its command.
+// serial and the monitor's current mode read back first; sway takes its command. Kwin's
+// virtual monitor has it from the start: its Wayland output tells it.
 void private_compositor::set_scale() {
     const std::string scale = std::to_string(scale_);
     bool set = false;
     if (which_ == compositor::sway) {
         set = run_inside({"swaymsg", "output HEADLESS-1 scale " + scale});
+    } else if (which_ == compositor::kwin) {
+        std::string outputs;
+        set = run_inside({"weston-info"}, &outputs) &&
+              outputs.find("scale: " + scale + ",") != std::string::npos;
     } else {
         std::string state;
         if (!run_inside(display_config("GetCurrentState"), &state))
