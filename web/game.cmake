@@ -11,6 +11,11 @@ set(MAGICBATS_WEB_LINK_OPTIONS
   -Oz -sASYNCIFY -sASYNCIFY_IMPORTS=["invoke_*","emscripten_sleep"] -sASYNCIFY_IGNORE_INDIRECT=1
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sDYNAMIC_EXECUTION=0 -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=[] --preload-file ${PICTURE_DIR}@/Data)
+# For bench/web_profile.py: the functions keep their names in the .wasm and the .js.
+option(MAGICBATS_WEB_PROFILING "Keep function names in the web build, for profiles" OFF)
+if(MAGICBATS_WEB_PROFILING)
+  list(APPEND MAGICBATS_WEB_LINK_OPTIONS --profiling-funcs)
+endif()
 foreach(game magicbats magicbats_installed)
   target_link_options(${game} PRIVATE ${MAGICBATS_WEB_LINK_OPTIONS})
   set_property(TARGET ${game} APPEND PROPERTY LINK_DEPENDS ${PICTURE_FILES})
