@@ -1,4 +1,7 @@
-// Appended to emscripten's runtime (--post-js). The game opens and reads its pictures on every
+// Appended to emscripten's runtime (--post-js): shorter ways to the same answers, for what the
+// game asks of it on every frame.
+
+// The game opens and reads its pictures on every
 // animation step; each open and stat of "Data/ember3.bmp" makes emscripten's file system split,
 // filter and join the path a few times over, in its PATH and PATH_FS helpers. A path with no
 // empty, "." or ".." part is already normal: these give the same answers without that work, and
@@ -27,5 +30,23 @@
     const [folder, path] = paths.map(withoutTrailingSlash);
     if (path[0] === '/') return path;
     return (folder === '/' ? '' : folder) + '/' + path;
+  };
+})();
+
+// The file system reads each path the game passes (UTF8ToString). A string of more than 16
+// bytes goes to TextDecoder, whose call costs more than the decoding of a short one: a short
+// ASCII string is read here; any other goes to emscripten's own code, which gives the same
+// answer for ASCII.
+(function() {
+  const longest = 64;
+  const decode = UTF8ArrayToString;
+  UTF8ArrayToString = function(heap, start, most) {
+    const end = start + most;
+    let text = '';
+    for (let at = start; heap[at] && !(at >= end); ++at) {
+      if (heap[at] >= 0x80 || at - start >= longest) return decode(heap, start, most);
+      text += String.fromCharCode(heap[at]);
+    }
+    return text;
   };
 })();
