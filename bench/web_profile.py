@@ -82,6 +82,11 @@ async def main(site, seconds, kinds, top):
         print(f'{kind}: {seconds:.0f} s sampled; busy (not idle, not program) {busy:.0f} ms; '
               f'idle {own["(idle)"]:.0f}, program {own["(program)"]:.0f}, '
               f'garbage collector {own["(garbage collector)"]:.0f}')
+        where = collections.Counter()
+        for fn, ms in own.items():
+            if fn not in ('(idle)', '(program)', '(root)'):
+                where[fn.rsplit(' ', 1)[1] if fn.endswith(('.wasm', '.js')) else 'the browser'] += ms
+        print('  self time by where it runs: ' + ', '.join(f'{k} {v:.0f}' for k, v in where.most_common()))
         print('  self ms  total ms  function')
         for fn, ms in own.most_common(top):
             print(f'  {ms:7.1f}  {total[fn]:8.1f}  {fn}')
