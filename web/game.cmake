@@ -6,14 +6,22 @@
 # for the calls that lead to emscripten_sleep (and the invoke_ wrappers of C++ exceptions); no
 # sleep goes through a call by pointer, so those calls are left as they are. No eval, for a
 # strict Content-Security-Policy. -Oz at the link: binaryen's passes for size over the -O3 code
-# (740 KB of .wasm against 796 KB).
+# (740 KB of .wasm against 796 KB). runtime_shortcuts.js: the
+# file system's paths and short strings without needless work.
+set(MAGICBATS_WEB_SHORTCUTS ${PROJECT_SOURCE_DIR}/src/platform/web/runtime_shortcuts.js)
 set(MAGICBATS_WEB_LINK_OPTIONS
   -Oz -sASYNCIFY -sASYNCIFY_IMPORTS=["invoke_*","emscripten_sleep"] -sASYNCIFY_IGNORE_INDIRECT=1
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sDYNAMIC_EXECUTION=0 -sENVIRONMENT=web
-  -sEXPORTED_RUNTIME_METHODS=[] --preload-file ${PICTURE_DIR}@/Data)
+  -sEXPORTED_RUNTIME_METHODS=[] --preload-file ${PICTURE_DIR}@/Data
+  --post-js ${MAGICBATS_WEB_SHORTCUTS})
+# For bench/web_profile.py: the functions keep their names in the .wasm and the .js.
+option(MAGICBATS_WEB_PROFILING "Keep function names in the web build, for profiles" OFF)
+if(MAGICBATS_WEB_PROFILING)
+  list(APPEND MAGICBATS_WEB_LINK_OPTIONS --profiling-funcs)
+endif()
 foreach(game magicbats magicbats_installed)
   target_link_options(${game} PRIVATE ${MAGICBATS_WEB_LINK_OPTIONS})
-  set_property(TARGET ${game} APPEND PROPERTY LINK_DEPENDS ${PICTURE_FILES})
+  set_property(TARGET ${game} APPEND PROPERTY LINK_DEPENDS ${PICTURE_FILES} ${MAGICBATS_WEB_SHORTCUTS})
 endforeach()
 
 # The rows' comparison and the put's copy made opaque in 128-bit SIMD, which every current
