@@ -14,6 +14,14 @@ dev_build() {
   scripts/build.sh "$@" >/dev/null
 }
 
+# The tests' temporary folders inside one of the run's own ($TMPDIR), which goes however the run
+# ends: a test killed at its time limit, or with the run, cannot remove its own.
+run_temp_folder() {
+  run_temp=$(mktemp -d -t magicbats-run-XXXXXX)
+  export TMPDIR=$run_temp
+  trap 'rm -rf "$run_temp"' EXIT
+}
+
 # A fresh Wine prefix for what the script starts under Wine, in a scratch folder ($scratch) that
 # goes, its wineserver ended first, however the script ends. Wine is quiet, asks for neither Mono
 # nor Gecko, writes no menu entries or icons, and has a HOME in the folder: nothing of the user's

@@ -12,6 +12,7 @@ scripts/setup.sh compositors
 cmake --preset dev >/dev/null
 cmake --build build -j"$(nproc)"
 echo "+ ctest --test-dir build -L compositor $*" >&2
+run_temp_folder
 # Nothing of the runner's desktop: each test names its own display.
 env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY \
   ctest --test-dir build --output-on-failure --no-tests=error -L compositor "$@"

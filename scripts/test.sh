@@ -14,6 +14,7 @@ run() {
 }
 # The quick run needs neither the cross compilers nor qemu-user: only the painter's check does.
 if [ "${1:-}" = --quick ]; then scripts/setup.sh test; else scripts/setup.sh test painter; fi
+run_temp_folder
 cmake --preset dev >/dev/null
 cmake --build build -j"$(nproc)"
 run env -u DISPLAY ctest --test-dir build --output-on-failure -L nodisplay

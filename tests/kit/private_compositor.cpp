@@ -130,11 +130,12 @@ recipe recipe_for(compositor which, layout how, int scale) {
             ""};
 }
 
-// The compositor's own variables: none of the runner's desktop, a home in its /tmp.
+// The compositor's own variables: none of the runner's desktop, a home in its /tmp, and that /tmp
+// for its temporary files (the runner's TMPDIR is a folder of the outer /tmp, not there).
 void set_compositor_variables(const recipe& how) {
     for (const char* v :
          {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME",
-          "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "SWAYSOCK"})
+          "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "SWAYSOCK", "TMPDIR"})
         unsetenv(v);
     setenv("XDG_RUNTIME_DIR", runtime_folder, 1);
     setenv("HOME", runtime_folder, 1);
