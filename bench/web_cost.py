@@ -89,6 +89,19 @@ async def sample(browser, seconds, settle=3):
     return 100 * used / (time.monotonic() - begun)
 
 
+async def bring_game_to(kind, game, server):
+    """The game's page started, then an idle menu ('menu') or a game with fire held."""
+    await game.start(server.url())
+    if kind == 'menu':
+        await game.point(T.OFF_BUTTONS)
+        await game.shows_menu()
+    else:
+        await game.play()
+        await game.press((T.PLAY_X, T.LOW_ROW))
+        _, row = await game.landing(*await game.spot((T.PLAY_X, T.LOW_ROW)))
+        await game.ball_in_flight(row + T.L['launch_drop'])
+
+
 async def measure(kind, site, seconds):
     with scratch_folder() as scratch:
         server = Server(site)
@@ -102,15 +115,7 @@ async def measure(kind, site, seconds):
                 await game.open(server.url('floor.html'))
                 await game.page.wait_for('__probe.puts > 5', 'the floor page putting frames')
             else:
-                await game.start(server.url())
-                if kind == 'menu':
-                    await game.point(T.OFF_BUTTONS)
-                    await game.shows_menu()
-                else:
-                    await game.play()
-                    await game.press((T.PLAY_X, T.LOW_ROW))
-                    _, row = await game.landing(*await game.spot((T.PLAY_X, T.LOW_ROW)))
-                    await game.ball_in_flight(row + T.L['launch_drop'])
+                await bring_game_to(kind, game, server)
             return await sample(browser, seconds)
         finally:
             await browser.close()

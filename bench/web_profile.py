@@ -18,6 +18,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'tests', 'web'))
 import page_test as T  # noqa: E402
 from browser import Browser, Server, scratch_folder  # noqa: E402
+from web_cost import bring_game_to  # noqa: E402
 
 SETTLE = 3
 
@@ -54,15 +55,7 @@ async def profile(kind, site, seconds):
         try:
             await browser.connect()
             game = T.Game(await browser.page())
-            await game.start(server.url())
-            if kind == 'menu':
-                await game.point(T.OFF_BUTTONS)
-                await game.shows_menu()
-            else:
-                await game.play()
-                await game.press((T.PLAY_X, T.LOW_ROW))
-                _, row = await game.landing(*await game.spot((T.PLAY_X, T.LOW_ROW)))
-                await game.ball_in_flight(row + T.L['launch_drop'])
+            await bring_game_to(kind, game, server)
             await asyncio.sleep(SETTLE)  # the start-up work dies down, not a wait for a state
             p = game.page
             await p.send('Profiler.enable')

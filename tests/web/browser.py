@@ -60,6 +60,38 @@ def chromium_flags(profile):
     return flags
 
 
+
+async def wait_until_true(evaluate, expression, what, limit, again_on=None):
+    """Until `expression` is true in the page; its value, or a failure naming `what`. An error
+    whose text holds `again_on` (a page between two documents has no realm to evaluate in for a
+    moment) is asked again."""
+    end = time.monotonic() + limit
+    while True:
+        try:
+            value = await evaluate(expression)
+        except RuntimeError as e:
+            if again_on is None or again_on not in str(e) or time.monotonic() > end:
+                raise
+            value = None
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f'{what}: not within {limit} s')
+        await asyncio.sleep(0.02)
+
+
+async def close_browser(browser, ws):
+    """After the browser was asked to close: its connection closed, the browser waited for (its
+    whole process group killed after 10 s), its log closed."""
+    with contextlib.suppress(Exception):
+        await ws.close()
+    try:
+        browser.process.wait(10)
+    except subprocess.TimeoutExpired:
+        os.killpg(browser.process.pid, 9)
+        browser.process.wait()
+    browser.log.close()
+
 class Browser:
     """Headless chromium with a fresh profile; `page()` opens a tab driven over the protocol."""
 
@@ -128,14 +160,7 @@ class Browser:
     async def close(self):
         with contextlib.suppress(Exception):
             await self.send('Browser.close', limit=5)
-        with contextlib.suppress(Exception):
-            await self.ws.close()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            os.killpg(self.process.pid, 9)
-            self.process.wait()
-        self.log.close()
+        await close_browser(self, self.ws)
 
 
 class Page:
@@ -182,14 +207,7 @@ class Page:
 
     async def wait_for(self, expression, what, limit=10):
         """Until `expression` is true in the page; its value, or a failure naming `what`."""
-        end = time.monotonic() + limit
-        while True:
-            value = await self.evaluate(expression)
-            if value:
-                return value
-            if time.monotonic() > end:
-                raise AssertionError(f'{what}: not within {limit} s')
-            await asyncio.sleep(0.02)
+        return await wait_until_true(self.evaluate, expression, what, limit)
 
     async def open(self, url):
         await self.send('Page.navigate', {'url': url})

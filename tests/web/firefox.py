@@ -13,6 +13,8 @@ import time
 
 import websockets
 
+from browser import close_browser, wait_until_true
+
 # A fresh profile that asks nothing of the network: no updates, telemetry, studies, safe-browsing
 # lists, remote settings, captive-portal or connectivity checks, nor prefetches.
 PROFILE_SETTINGS = {
@@ -142,14 +144,7 @@ class Firefox:
     async def close(self):
         with contextlib.suppress(Exception):
             await self.send('browser.close', limit=5)
-        with contextlib.suppress(Exception):
-            await self.ws.close()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            os.killpg(self.process.pid, 9)
-            self.process.wait()
-        self.log.close()
+        await close_browser(self, self.ws)
 
 
 class Page:
@@ -189,19 +184,7 @@ class Page:
     async def wait_for(self, expression, what, limit=10):
         """Until `expression` is true in the page; its value, or a failure naming `what`. A page
         between two documents (a reload) has no realm to evaluate in for a moment: asked again."""
-        end = time.monotonic() + limit
-        while True:
-            try:
-                value = await self.evaluate(expression)
-            except RuntimeError as e:
-                if 'script.evaluate:' not in str(e) or time.monotonic() > end:
-                    raise
-                value = None
-            if value:
-                return value
-            if time.monotonic() > end:
-                raise AssertionError(f'{what}: not within {limit} s')
-            await asyncio.sleep(0.02)
+        return await wait_until_true(self.evaluate, expression, what, limit, 'script.evaluate:')
 
     async def open(self, url):
         await self.send('browsingContext.navigate', {'context': self.context, 'url': url,

@@ -24,6 +24,8 @@ import time
 import urllib.error
 import urllib.request
 
+from browser import wait_until_true
+
 # In the machine's multiarch folder (libwebkit2gtk-4.1-0's).
 MINIBROWSER = (glob.glob('/usr/lib/*/webkit2gtk-4.1/MiniBrowser') or ['MiniBrowser'])[0]
 SCREEN = '1600x1200x24'
@@ -232,19 +234,7 @@ class Page:
     async def wait_for(self, expression, what, limit=10):
         """Until `expression` is true in the page; its value, or a failure naming `what`. A window
         between two documents (a reload) has none to evaluate in for a moment: asked again."""
-        end = time.monotonic() + limit
-        while True:
-            try:
-                value = await self.evaluate(expression)
-            except RuntimeError as e:
-                if '/execute/async' not in str(e) or time.monotonic() > end:
-                    raise
-                value = None
-            if value:
-                return value
-            if time.monotonic() > end:
-                raise AssertionError(f'{what}: not within {limit} s')
-            await asyncio.sleep(0.02)
+        return await wait_until_true(self.evaluate, expression, what, limit, '/execute/async')
 
     async def open(self, url):
         await self.send('POST', '/url', {'url': url})
